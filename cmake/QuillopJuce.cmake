@@ -23,7 +23,9 @@ set(QUILLOP_JUCE_MODULES
     juce::juce_gui_basics
     juce::juce_gui_extra
     juce::juce_audio_basics
-    juce::juce_audio_processors)
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_dsp)
 
 # Settings for every target, JUCE's compiled modules included.
 add_library(quillop_settings INTERFACE)
@@ -32,7 +34,10 @@ target_compile_definitions(quillop_settings INTERFACE
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # No audio files are read or written: no codec libraries.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
 target_link_libraries(quillop_settings INTERFACE juce::juce_recommended_config_flags)
 
 # Warnings for the project's own code (JUCE's sources keep their own).
@@ -46,7 +51,11 @@ endif()
 # JUCE compiled once for the executables that are not the plug-in.
 add_library(quillop_juce STATIC)
 target_link_libraries(quillop_juce
-    PRIVATE ${QUILLOP_JUCE_MODULES}
+    PRIVATE
+        ${QUILLOP_JUCE_MODULES}
+        # Debian's JUCE draws images with the system libpng and libjpeg; juce_add_* targets get
+        # them on their own, this library names them itself.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC quillop_settings)
 # The modules are linked privately so that their sources are compiled here only; users get the
 # same include folders and definitions without the sources.

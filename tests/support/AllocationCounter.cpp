@@ -47,6 +47,15 @@ std::size_t ScopedAllocationCounter::allocations() const noexcept
 }
 }  // namespace quillop::test
 
+// Every form is replaced, so that whatever form a caller picks ends in the free() that matches the
+// malloc() above (clang declares the sized ones only with -fsized-deallocation).
+#ifndef __cpp_sized_deallocation
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
+
 void* operator new (std::size_t size)
 {
     if (auto* p = allocate (size))
@@ -81,6 +90,16 @@ void* operator new (std::size_t size, std::align_val_t alignment)
 void* operator new[] (std::size_t size, std::align_val_t alignment)
 {
     return operator new (size, alignment);
+}
+
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, alignment);
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, alignment);
 }
 
 void operator delete (void* p) noexcept
@@ -120,6 +139,14 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept
     std::free (p);
 }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free (p);
 }

@@ -1,0 +1,54 @@
+#include "engine/RingBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tap
+{
+
+int historyLength (double sampleRate, int blockSize) noexcept
+{
+    // 3 s at the host's rate plus two blocks; a rate that is not usable counts as 0 Hz.
+    const auto rate = sampleRate >= 0.0 ? sampleRate : 0.0;
+    const auto blocks = 2 * static_cast<double> (std::max (blockSize, 0));
+    const auto length = rate * 3.0 + blocks;
+
+    if (! (length < static_cast<double> (std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+
+    return static_cast<int> (length);
+}
+
+void RingBuffer::prepare (int numChannels, int length)
+{
+    buffer.setSize (std::max (numChannels, 0), std::max (length, 0), false, true, false);
+    buffer.clear();
+    writePosition.exchange (0);
+}
+
+void RingBuffer::append (const juce::AudioBuffer<float>& block, int numSamples) noexcept
+{
+    const auto length = getLength();
+
+    if (length <= 0)
+        return;
+
+    const auto n = std::clamp (numSamples, 0, std::min (length, block.getNumSamples()));
+    const auto p = writePosition.load();
+    const auto first = std::min (n, length - p);
+    const auto channels = std::min (getNumChannels(), block.getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (first > 0)
+            buffer.copyFrom (c, p, block, c, 0, first);
+
+        if (first < n)
+            buffer.copyFrom (c, 0, block, c, first, n - first);
+    }
+
+    writePosition.exchange (p + n >= length ? p + n - length : p + n);
+}
+
+}  // namespace tap

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace tap
+{
+
+/** A multichannel history of the most recent samples. The newest sample lies just before
+    writePosition, wrapping at the end of the buffer. */
+struct RingBuffer
+{
+    /** Resizes without keeping the contents, clears and rewinds. Allocates: never call it while
+        blocks are processed. */
+    void prepare (int numChannels, int length);
+
+    /** Appends the first numSamples samples of each of the history's channels from block.
+        Audio thread: no allocation, no lock. */
+    void append (const juce::AudioBuffer<float>& block, int numSamples) noexcept;
+
+    int getLength() const noexcept { return buffer.getNumSamples(); }
+    int getNumChannels() const noexcept { return buffer.getNumChannels(); }
+
+    juce::AudioBuffer<float> buffer;
+    std::atomic<int> writePosition{ 0 };
+};
+
+/** The length of a history: three seconds at sampleRate plus two blocks, the fraction dropped.
+    A sample rate that is negative or not a number counts as 0. */
+int historyLength (double sampleRate, int blockSize) noexcept;
+
+}  // namespace tap

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dsp/DistancePanner.h"
+#include "dsp/LayeredPanner.h"
+#include "engine/RingBuffer.h"
+#include "engine/SendReader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace tap
+{
+class TapDelayProcessor;
+
+using trelm::dsp::DistancePanner;
+using trelm::dsp::LayeredPanner;
+using trelm::dsp::ProcessingSpec;
+
+/** One of the sixteen delay voices "A" to "P": its mono work signal, its own history, its panner
+    and its 48 sends, with pointers to its parameters. The processor prepares and runs it. */
+struct Tap
+{
+    static constexpr int numSends = 16;
+
+    Tap (juce::String tapName, TapDelayProcessor& owner);
+
+    Tap (const Tap&) = delete;
+    Tap& operator= (const Tap&) = delete;
+
+    /** Builds the tap's 101 parameters in a group of their own, points the tap at them and makes
+        the readers of its 48 sends. Called once per tap, after all sixteen taps exist. */
+    std::unique_ptr<juce::AudioProcessorParameterGroup> createParameters();
+
+    /** Takes a new spec: resets the send ramps for its rate, prepares the panner for its output
+        layout and sizes the work buffer and the history. */
+    void prepare (const ProcessingSpec& newSpec);
+
+    juce::String name;
+    juce::Colour colour;
+    std::atomic<float> level{ 0.0f };
+    juce::AudioParameterBool* active = nullptr;
+    juce::AudioParameterFloat* x = nullptr;
+    juce::AudioParameterFloat* y = nullptr;
+    juce::AudioParameterFloat* z = nullptr;
+    juce::AudioParameterFloat* output = nullptr;
+    TapDelayProcessor& processor;
+    ProcessingSpec spec;
+    juce::AudioBuffer<float> workBuffer;
+    std::variant<LayeredPanner, DistancePanner> panner;
+    RingBuffer delayRing;
+    std::array<TapSend, numSends> inputSends;
+    std::vector<std::unique_ptr<TapSend>> tapSends;
+    std::array<TapSend, numSends> feedbackSends;
+    float lastGain = 1.0f;
+};
+
+}  // namespace tap

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/RingBuffer.h"
+#include "engine/Tap.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace tap
+{
+
+/** The plug-in's audio processor: sixteen taps that each mix delayed copies of the input, of
+    every tap and of the output into one mono signal and pan it onto the output layout. */
+class TapDelayProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numTaps = 16;
+    static constexpr int numLevelSlots = 32;
+    static constexpr int maxOutputChannels = 16;
+
+    TapDelayProcessor();
+    ~TapDelayProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    RingBuffer inputRing;
+    RingBuffer outputRing;
+    std::array<Tap, numTaps> taps;
+    juce::UndoManager undoManager{ 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+    ProcessingSpec spec;
+    std::array<std::atomic<float>, numLevelSlots> outputLevels{};
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void processPiece (juce::AudioBuffer<float>& block, int numInputs, int numOutputs) noexcept;
+    void runSends (Tap& tap, int numSamples, int numInputs, int numOutputs) noexcept;
+    void mixTap (Tap& tap, juce::AudioBuffer<float>& block, int numSamples, int numOutputs) noexcept;
+
+    // The channel counts of the last preparation; a block whose layout does not match them is
+    // output as silence.
+    int preparedInputs = -1;
+    int preparedOutputs = -1;
+
+    // Host automation records every value change in the undo manager; closing a transaction
+    // once a second lets its limits drop the oldest ones.
+    juce::TimedCallback undoTransactionTimer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapDelayProcessor)
+};
+
+}  // namespace tap

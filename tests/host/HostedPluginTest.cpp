@@ -1,0 +1,377 @@
+// The built Quillop.vst3, loaded the way a host loads it: through JUCE's VST3 hosting, so that
+// everything below passes through the plug-in client that wraps the processor (its parameter
+// list, bus arrangements, process call and state chunks) and not through the processor directly.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// 16 taps of 101 parameters, then the bypass that the client adds because the processor has none.
+constexpr int numPluginParameters = 16 * 101;
+
+juce::String bundlePath()
+{
+    return QUILLOP_VST3_BUNDLE;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath());
+
+    if (types.size() != 1)
+    {
+        ADD_FAILURE() << "expected one plug-in in " << bundlePath() << ", found " << types.size();
+        return {};
+    }
+
+    // On the message thread VST3 instances are made synchronously.
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+
+    if (plugin == nullptr)
+        ADD_FAILURE() << "the plug-in did not load: " << error;
+
+    return plugin;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    return nullptr;
+}
+
+void setParameter (juce::AudioProcessor& plugin, const juce::String& name, float normalisedValue)
+{
+    if (auto* parameter = findParameter (plugin, name))
+        parameter->setValueNotifyingHost (normalisedValue);
+}
+
+float getParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    auto* parameter = findParameter (plugin, name);
+    return parameter != nullptr ? parameter->getValue() : -1.0f;
+}
+
+struct LayoutCase
+{
+    const char* label;
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool accepted;
+};
+
+}  // namespace
+
+TEST (HostedPlugin, BundleHoldsOneDelayEffectFromVarnholt)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath());
+
+    ASSERT_EQ (types.size(), 1);
+    const auto& description = *types[0];
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.name, "Quillop");
+    EXPECT_EQ (description.manufacturerName, "Varnholt");
+    EXPECT_EQ (description.version, "0.2.0");
+    // The VST3 sub-categories, "Fx" first, as the client declares them.
+    EXPECT_EQ (description.category, "Fx|Delay");
+    EXPECT_FALSE (description.isInstrument);
+}
+
+TEST (HostedPlugin, HostSeesTheTapParametersInTheirGroupsAndTheClientsBypass)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), numPluginParameters + 1);
+
+    // Tap A's first parameters, one of each send family, its last, then tap B's and tap P's bounds.
+    const std::vector<std::pair<int, juce::String>> names{
+        { 0, "Tap-A Active" },
+        { 1, "Tap-A X" },
+        { 3, "Tap-A Z" },
+        { 4, "Tap-A Output" },
+        { 5, "Tap-A Input-0" },
+        { 6, "Tap-A Input-Time-0" },
+        { 36, "Tap-A Input-Time-15" },
+        { 37, "Tap-A Input-from-A" },
+        { 38, "Tap-A Time-from-A" },
+        { 68, "Tap-A Time-from-P" },
+        { 69, "Tap-A Feedback-0" },
+        { 100, "Tap-A Feedback-Time-15" },
+        { 101, "Tap-B Active" },
+        { 15 * 101, "Tap-P Active" },
+        { numPluginParameters - 1, "Tap-P Feedback-Time-15" },
+        { numPluginParameters, "Bypass" },
+    };
+
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (parameters[index]->getName (1024), name) << "parameter " << index;
+
+    EXPECT_EQ (plugin->getBypassParameter(), parameters[numPluginParameters]);
+
+    // The client turns each tap's group and its tap-to-tap sub-group into units, which the host
+    // turns back into groups.
+    const auto groups = plugin->getParameterTree().getSubgroups (false);
+    ASSERT_EQ (groups.size(), 16);
+
+    for (int i = 0; i < groups.size(); ++i)
+    {
+        const auto letter = juce::String::charToString (static_cast<juce::juce_wchar> ('A' + i));
+        EXPECT_EQ (groups[i]->getName(), "Tap " + letter);
+
+        const auto subgroups = groups[i]->getSubgroups (false);
+        ASSERT_EQ (subgroups.size(), 1) << "tap " << letter;
+        EXPECT_EQ (subgroups[0]->getName(), "Tap " + letter + " Matrix");
+        EXPECT_EQ (subgroups[0]->getParameters (false).size(), 32) << "tap " << letter;
+        EXPECT_EQ (groups[i]->getParameters (true).size(), 101) << "tap " << letter;
+    }
+}
+
+TEST (HostedPlugin, ValuesAndTextsPassThroughTheNormalisedRange)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct TextCase
+    {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+
+    // Ranges: positions -1..1 (height 0..1), gains -100..0 dB, input times 0..3000 ms, the other
+    // times 1..3000 ms.
+    const TextCase cases[] = {
+        { "Tap-A X", 0.25f, "-50%" },
+        { "Tap-A Y", 1.0f, "100%" },
+        { "Tap-A Z", 0.5f, "50%" },
+        { "Tap-A Output", 0.0f, "-100dB" },
+        { "Tap-A Input-0", 1.0f, "0dB" },
+        { "Tap-A Input-Time-0", 0.0f, "0ms" },
+        { "Tap-A Input-Time-0", 1.0f, "3.00s" },
+        { "Tap-A Time-from-A", 0.0f, "1ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (auto* parameter = findParameter (*plugin, c.name))
+        {
+            EXPECT_EQ (parameter->getText (c.normalised, 1024), c.text) << c.name << " at " << c.normalised;
+        }
+    }
+
+    struct DefaultCase
+    {
+        const char* name;
+        float normalised;
+    };
+
+    // On, centred, full output, every send silent; the 0.2 ms default of the tap-to-tap and
+    // feedback times lies below their range and reads as its start.
+    const DefaultCase defaults[] = {
+        { "Tap-C Active", 1.0f },
+        { "Tap-C X", 0.5f },
+        { "Tap-C Y", 0.5f },
+        { "Tap-C Z", 0.0f },
+        { "Tap-C Output", 1.0f },
+        { "Tap-C Input-7", 0.0f },
+        { "Tap-C Input-Time-7", 0.0f },
+        { "Tap-C Input-from-K", 0.0f },
+        { "Tap-C Time-from-K", 0.0f },
+        { "Tap-C Feedback-9", 0.0f },
+        { "Tap-C Feedback-Time-9", 0.0f },
+        { "Bypass", 0.0f },
+    };
+
+    for (const auto& d : defaults)
+    {
+        if (auto* parameter = findParameter (*plugin, d.name))
+        {
+            EXPECT_NEAR (parameter->getDefaultValue(), d.normalised, 1.0e-6f) << d.name;
+            EXPECT_NEAR (parameter->getValue(), d.normalised, 1.0e-6f) << d.name;
+        }
+    }
+}
+
+TEST (HostedPlugin, DefaultBusesAreMonoInAndSevenOneFourOut)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::mono());
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::create7point1point4());
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 12);
+}
+
+TEST (HostedPlugin, HostGetsOnlyTheLayoutsThePluginAccepts)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    // A disabled bus is left out: VST3 lets the host switch buses off whatever the plug-in says,
+    // and the client then feeds the processor silence in the layout it kept.
+    using Set = juce::AudioChannelSet;
+    const LayoutCase cases[] = {
+        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
+        { "stereo in, 5.1 out", Set::stereo(), Set::create5point1(), true },
+        { "7.1.4 in, 7.1.4 out", Set::create7point1point4(), Set::create7point1point4(), true },
+        { "mono in, 16 channels out", Set::mono(), Set::create9point1point6(), true },
+        { "mono in, 7.1.4 out", Set::mono(), Set::create7point1point4(), true },
+        { "5.1 in, 7.1.4 out", Set::create5point1(), Set::create7point1point4(), false },
+        { "mono in, mono out", Set::mono(), Set::mono(), false },
+        { "mono in, first-order ambisonics out", Set::mono(), Set::ambisonic (1), false },
+        { "mono in, 7.1 with left and right centre out", Set::mono(), Set::create7point1SDDS(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout requested;
+        requested.inputBuses.add (c.input);
+        requested.outputBuses.add (c.output);
+
+        const auto before = plugin->getBusesLayout();
+        const auto taken = plugin->setBusesLayout (requested);
+
+        EXPECT_EQ (taken, c.accepted) << c.label;
+        EXPECT_TRUE (plugin->getBusesLayout() == (c.accepted ? requested : before)) << c.label;
+    }
+}
+
+TEST (HostedPlugin, InputSendAtFrontCentreComesOutOfTheCentreChannelOnly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    // Tap A's send from input 0 at 0 dB and 0 ms, at X 0, Y 1 (front), Z 0. Every other send of
+    // every tap stays at -100 dB, so nothing else sounds, and there is no dry path.
+    setParameter (*plugin, "Tap-A Input-0", 1.0f);
+    setParameter (*plugin, "Tap-A Input-Time-0", 0.0f);
+    setParameter (*plugin, "Tap-A X", 0.5f);
+    setParameter (*plugin, "Tap-A Y", 1.0f);
+    setParameter (*plugin, "Tap-A Z", 0.0f);
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    const auto outputSet = plugin->getChannelLayoutOfBus (false, 0);
+    ASSERT_EQ (outputSet, juce::AudioChannelSet::create7point1point4());
+    const auto centre = outputSet.getChannelIndexForType (juce::AudioChannelSet::centre);
+    ASSERT_EQ (centre, 2);
+
+    juce::AudioBuffer<float> buffer (outputSet.size(), blockSize);
+    juce::MidiBuffer midi;
+
+    // A send whose gain was just raised fades in over 0.1 s; let it settle on silence first.
+    const auto settleBlocks = static_cast<int> (std::ceil (0.2 * sampleRate / blockSize));
+
+    for (int block = 0; block < settleBlocks; ++block)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+
+    std::vector<float> input (static_cast<size_t> (blockSize));
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f
+                   * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * static_cast<float> (i)
+                               / static_cast<float> (sampleRate));
+
+    buffer.clear();
+    buffer.copyFrom (0, 0, input.data(), blockSize);
+    plugin->processBlock (buffer, midi);
+
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (buffer.getSample (centre, i), input[static_cast<size_t> (i)], 1.0e-6f) << "sample " << i;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        if (channel != centre)
+        {
+            EXPECT_LE (buffer.getMagnitude (channel, 0, blockSize), 1.0e-6f)
+                << juce::AudioChannelSet::getChannelTypeName (outputSet.getTypeOfChannel (channel));
+        }
+    }
+
+    plugin->releaseResources();
+}
+
+TEST (HostedPlugin, StateSavedByOneInstanceRestoresAnother)
+{
+    auto source = loadPlugin();
+    auto destination = loadPlugin();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (destination, nullptr);
+
+    struct Change
+    {
+        const char* name;
+        float normalised;
+    };
+
+    // Normalised values that land on whole steps of each range: -0.5, 1500 ms, 0 dB, -50 dB, off.
+    const Change changes[] = {
+        { "Tap-C X", 0.25f },           { "Tap-F Input-Time-3", 0.5f }, { "Tap-P Feedback-15", 1.0f },
+        { "Tap-H Input-from-B", 0.5f }, { "Tap-B Active", 0.0f },
+    };
+
+    for (const auto& c : changes)
+        setParameter (*source, c.name, c.normalised);
+
+    const auto& sourceParameters = source->getParameters();
+    const auto& destinationParameters = destination->getParameters();
+    ASSERT_EQ (sourceParameters.size(), destinationParameters.size());
+
+    const auto sameValues = [&]
+    {
+        for (int i = 0; i < sourceParameters.size(); ++i)
+            if (std::abs (sourceParameters[i]->getValue() - destinationParameters[i]->getValue()) > 1.0e-6f)
+                return false;
+
+        return true;
+    };
+
+    ASSERT_FALSE (sameValues());
+
+    // The plug-in copies parameter values into the tree it saves on a timer of its own, so a state
+    // taken right after a change may still lack it; a host saving a little later gets it.
+    juce::MemoryBlock state;
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    do
+    {
+        juce::Thread::sleep (20);
+        source->getStateInformation (state);
+        destination->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    } while (! sameValues() && juce::Time::getMillisecondCounter() < deadline);
+
+    EXPECT_FALSE (state.isEmpty());
+
+    for (const auto& c : changes)
+        EXPECT_NEAR (getParameter (*destination, c.name), c.normalised, 1.0e-6f) << c.name;
+
+    for (int i = 0; i < sourceParameters.size(); ++i)
+        EXPECT_NEAR (destinationParameters[i]->getValue(), sourceParameters[i]->getValue(), 1.0e-6f)
+            << sourceParameters[i]->getName (1024);
+}
