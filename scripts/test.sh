@@ -1,46 +1,72 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds every test and runs them all; then runs the dsp and
-# engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the
-# saved-state restore for a minute. Both of those build with clang-14 in their own build folders.
+# Installs what the build needs, builds every test and runs them all; then runs the dsp, engine
+# and preset tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the
+# saved-state restore and the preset loader for a minute each. Those two build with clang-14 in
+# their own build folders.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+passed=0
+failed=0
+
+# run_ctest BUILD_DIR [CTEST ARGS...]: under a real X display, for the tests that open windows;
+# the counts go into the summary at the end.
+run_ctest() {
+  local dir="$1"; shift
+  local log="$dir/ctest.log"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+     ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@") 2>&1 | tee "$log"
+  local counts
+  counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log")
+  passed=$((passed + ${counts#* } - ${counts% *}))
+  failed=$((failed + ${counts% *}))
+}
 
 build_dir="$QUILLOP_ROOT/build/test"
 quillop_configure "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DQUILLOP_WARNINGS_AS_ERRORS=ON
 cmake --build "$build_dir"
-
-# A real X display for the tests that open windows.
-cd "$build_dir"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)"
+run_ctest "$build_dir"
 
 # The sanitizer build: only the test executables, not the plug-in.
 asan_dir="$QUILLOP_ROOT/build/asan"
 CC=clang-14 CXX=clang++-14 quillop_configure "$asan_dir" \
   -DCMAKE_BUILD_TYPE=Debug -DQUILLOP_SANITIZE=ON -DQUILLOP_BUILD_BENCHMARKS=OFF
-cmake --build "$asan_dir" --target quillop_dsp_tests quillop_engine_tests
-cd "$asan_dir"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)" -L '^quillop_(dsp|engine)_tests$'
+cmake --build "$asan_dir" --target quillop_dsp_tests quillop_engine_tests quillop_presets_tests
+run_ctest "$asan_dir" -L '^quillop_(dsp|engine|presets)_tests$'
 
-# The fuzz build: the state fuzzer and its seed writer only. The fuzzer starts from seeds written
-# by a fresh processor into a new corpus folder; a crash, a leak or a broken check fails the run
-# and leaves the input in build/fuzz/ (keep it in tests/engine/state-regressions/ once fixed).
+# The fuzz build: the fuzzers and their seed writers only. Each fuzzer starts from seeds that its
+# writer makes with a fresh processor in a new corpus folder; a crash, a leak or a broken check
+# fails the run and leaves the input in build/fuzz/ (once fixed, keep it as a regression file in
+# tests/engine/state-regressions/ or tests/presets/preset-regressions/).
 fuzz_dir="$QUILLOP_ROOT/build/fuzz"
 CC=clang-14 CXX=clang++-14 quillop_configure "$fuzz_dir" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOP_BUILD_FUZZERS=ON \
   -DQUILLOP_BUILD_TESTS=OFF -DQUILLOP_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz_dir" --target StateFuzzer StateSeeds
-
+cmake --build "$fuzz_dir" --target StateFuzzer StateSeeds PresetFuzzer PresetSeeds
 rm -f "$fuzz_dir"/crash-* "$fuzz_dir"/leak-* "$fuzz_dir"/timeout-* "$fuzz_dir"/oom-*
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-"$fuzz_dir/fuzz/StateSeeds" "$corpus"
 
-fuzz_log="$fuzz_dir/StateFuzzer.log"
-if ! "$fuzz_dir/fuzz/StateFuzzer" -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
-     -print_final_stats=1 -artifact_prefix="$fuzz_dir/" "$corpus" > "$fuzz_log" 2>&1; then
-  tail -n 60 "$fuzz_log"
-  echo "StateFuzzer failed; its input is in $fuzz_dir/ (crash-*, leak-*, timeout-* or oom-*)" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::)' "$fuzz_log"
+corpora=()
+trap 'rm -rf "${corpora[@]}"' EXIT
+
+# run_fuzzer NAME SEED_WRITER: seeds a fresh corpus and fuzzes for 60 s.
+run_fuzzer() {
+  local name="$1" seeds="$2"
+  local corpus log="$fuzz_dir/$1.log"
+  corpus="$(mktemp -d)"
+  corpora+=("$corpus")
+  "$fuzz_dir/fuzz/$seeds" "$corpus"
+
+  if ! "$fuzz_dir/fuzz/$name" -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
+       -print_final_stats=1 -artifact_prefix="$fuzz_dir/" "$corpus" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$name failed; its input is in $fuzz_dir/ (crash-*, leak-*, timeout-* or oom-*)" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::)' "$log"
+}
+
+run_fuzzer StateFuzzer StateSeeds
+run_fuzzer PresetFuzzer PresetSeeds
+
+echo
+echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

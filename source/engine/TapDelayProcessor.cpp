@@ -10,6 +10,16 @@ namespace tap
 {
 namespace
 {
+const trelm::ProductInfo productInfo{ "Quillop",
+                                      "0.2.0",
+                                      "Immersive Tap Delay.",
+                                      "Varnholt",
+                                      "Copyright 2026 Varnholt",
+                                      "https://varnholt.example",
+                                      "support@varnholt.example",
+                                      "",
+                                      "" };
+
 // Taps hold atomics and cannot move: they are built in place, "A" to "P".
 template <size_t... index>
 std::array<Tap, sizeof...(index)> makeTaps (TapDelayProcessor& processor, std::index_sequence<index...>)
@@ -53,6 +63,7 @@ TapDelayProcessor::TapDelayProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::create7point1point4(), true))
     , taps (makeTaps (*this, std::make_index_sequence<numTaps>()))
     , parameters (*this, &undoManager, "Quillop", createParameterLayout())
+    , presetManager (parameters, productInfo, "tappreset", trelm::config::ConfigRegistry())
     , undoTransactionTimer ([this] { undoManager.beginNewTransaction(); })
 {
     for (auto& slot : outputLevels)

@@ -2,6 +2,7 @@
 
 #include "engine/RingBuffer.h"
 #include "engine/Tap.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,6 +50,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     ProcessingSpec spec;
     std::array<std::atomic<float>, numLevelSlots> outputLevels{};
+    trelm::PresetManager presetManager;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
