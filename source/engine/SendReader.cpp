@@ -82,43 +82,32 @@ void SendReader::processSettled (float* out, int numSamples, const float* histor
 
 void SendReader::processRamping (float* out, int numSamples, const float* history, int length, int write) noexcept
 {
-    // Per sample, five-point Lagrange interpolation over the nodes -2 .. 2. A chunk at a time: the
-    // ramps are stepped first, then positions, weights and sums run as plain loops that the
-    // compiler vectorises, around the one scalar part, the gathering of the five samples.
-    float delays[chunkSize], gains[chunkSize], fraction[chunkSize];
-    int index[chunkSize];
+    // Per sample, five-point Lagrange interpolation over the nodes -2 .. 2. The samples and
+    // weights of a chunk are gathered first, so that the weighting runs as plain vector loops.
     float s0[chunkSize], s1[chunkSize], s2[chunkSize], s3[chunkSize], s4[chunkSize];
+    float fraction[chunkSize], gains[chunkSize];
 
     const auto n = static_cast<float> (numSamples);
     const auto wholeLength = static_cast<float> (length);
-    const auto longest = static_cast<float> (std::max (length - numSamples - 5, 0));
 
     for (int base = 0; base < numSamples; base += chunkSize)
     {
         const auto count = std::min (chunkSize, numSamples - base);
 
         for (int i = 0; i < count; ++i)
-            delays[i] = delay.getNextValue();
-
-        for (int i = 0; i < count; ++i)
-            gains[i] = gain.getNextValue();
-
-        for (int i = 0; i < count; ++i)
         {
-            // Held inside the history, as usableDelay does (the argument order makes not a
-            // number give 0).
-            const auto d = std::min (std::max (0.0f, delays[i]), longest);
-            const auto p = static_cast<float> (write + base + i) - (d + n);
-            const auto wrapped = p + (p < 0.0f ? wholeLength : 0.0f);
-            const auto k = static_cast<int> (wrapped);
-            fraction[i] = wrapped - static_cast<float> (k);
+            const auto d = usableDelay (delay.getNextValue(), length, numSamples);
+            auto p = static_cast<float> (write + base + i) - (d + n);
+
+            if (p < 0.0f)
+                p += wholeLength;
+
+            auto k = static_cast<int> (p);
+            fraction[i] = p - static_cast<float> (k);
+
             // Adding the length to a position a hair below 0 can round up to the length itself.
-            index[i] = k - (k >= length ? length : 0);
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = index[i];
+            if (k >= length)
+                k -= length;
 
             if (k >= 4)
             {
@@ -136,6 +125,8 @@ void SendReader::processRamping (float* out, int numSamples, const float* histor
                 s3[i] = history[wrapIndex (k - 1, length)];
                 s4[i] = history[wrapIndex (k, length)];
             }
+
+            gains[i] = gain.getNextValue();
         }
 
         auto* dest = out + base;
