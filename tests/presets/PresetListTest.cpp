@@ -31,7 +31,11 @@ std::string renderMenu (const juce::PopupMenu& menu, int depth = 0)
 
         if (item.subMenu != nullptr)
         {
-            text += "[" + item.text.toStdString() + "]" + (item.isEnabled ? "" : " disabled") + "\n";
+            // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "literal" + string at -O3.
+            text += '[';
+            text += item.text.toStdString();
+            text += ']';
+            text += item.isEnabled ? "\n" : " disabled\n";
             text += renderMenu (*item.subMenu, depth + 1);
         }
         else
