@@ -2,11 +2,8 @@
 // saved from a fresh processor, a preset of a part of the parameters, and odd ones: values that
 // are no finite number, nodes that name no parameter or name one twice, repeated attributes,
 // files that are no preset, and text that the loader must not hand to the XML parser.
-#include "JuceEnvironment.h"
+#include "SeedWriter.h"
 
-#include "engine/TapDelayProcessor.h"
-
-#include <cstdio>
 #include <iterator>
 
 namespace
@@ -117,34 +114,25 @@ const char* const repeatedAttributes = R"(<Quillop preset_name="Twice" product_n
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
+    return quillop::fuzz::runSeedWriter (
+        argc, argv,
+        [] (const juce::File& folder, tap::TapDelayProcessor& processor)
+        {
+            // Saved as the program saves every preset.
+            const auto full = folder.getChildFile ("full.tappreset");
+            processor.presetManager.savePreset (full);
 
-    quillop::test::JuceEnvironment environment;
+            auto ok = full.existsAsFile() && write (folder, "partial.tappreset", partialPreset (processor))
+                      && write (folder, "odd-values.tappreset", oddValues)
+                      && write (folder, "odd-structure.tappreset", oddStructure())
+                      && write (folder, "repeated-attributes.tappreset", repeatedAttributes)
+                      && write (folder, "guarded-entities.tappreset", guarded)
+                      && write (folder, "guarded-nesting.tappreset", deeplyNested());
 
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+            for (int i = 0; i < static_cast<int> (std::size (notPresets)); ++i)
+                ok = ok
+                     && write (folder, ("not-a-preset-" + juce::String (i) + ".tappreset").toRawUTF8(), notPresets[i]);
 
-    if (! folder.createDirectory())
-        return 1;
-
-    tap::TapDelayProcessor processor;
-
-    // Saved as the program saves every preset.
-    const auto full = folder.getChildFile ("full.tappreset");
-    processor.presetManager.savePreset (full);
-
-    auto ok = full.existsAsFile() && write (folder, "partial.tappreset", partialPreset (processor))
-              && write (folder, "odd-values.tappreset", oddValues)
-              && write (folder, "odd-structure.tappreset", oddStructure())
-              && write (folder, "repeated-attributes.tappreset", repeatedAttributes)
-              && write (folder, "guarded-entities.tappreset", guarded)
-              && write (folder, "guarded-nesting.tappreset", deeplyNested());
-
-    for (int i = 0; i < static_cast<int> (std::size (notPresets)); ++i)
-        ok = ok && write (folder, ("not-a-preset-" + juce::String (i) + ".tappreset").toRawUTF8(), notPresets[i]);
-
-    return ok ? 0 : 1;
+            return ok;
+        });
 }

@@ -1,11 +1,7 @@
 // Writes the seed inputs of StateFuzzer into the folder given as the only argument: a fresh
 // processor's saved state, a small state of a few parameters, and trees that hold every kind of
 // value the format has.
-#include "JuceEnvironment.h"
-
-#include "engine/TapDelayProcessor.h"
-
-#include <cstdio>
+#include "SeedWriter.h"
 
 namespace
 {
@@ -26,46 +22,39 @@ juce::MemoryBlock written (const juce::ValueTree& tree)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
+    return quillop::fuzz::runSeedWriter (
+        argc, argv,
+        [] (const juce::File& folder, tap::TapDelayProcessor& processor)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
 
-    quillop::test::JuceEnvironment environment;
+            // The first few parameters of the real state.
+            auto few = juce::ValueTree::readFromData (state.getData(), state.getSize());
+            while (few.getNumChildren() > 3)
+                few.removeChild (few.getNumChildren() - 1, nullptr);
 
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+            // Parameters of the real kind with values of every type, and other content beside them.
+            juce::MemoryBlock bytes;
+            bytes.append ("\x00\x01\xff", 3);
+            juce::ValueTree values ("Quillop");
+            values.appendChild ({ "PARAM", { { "id", "Tap-A-X" }, { "value", 0.5 } } }, nullptr);
+            values.appendChild ({ "PARAM", { { "id", "Tap-A-Active" }, { "value", false } } }, nullptr);
+            values.appendChild ({ "PARAM", { { "id", "Tap-B-Output" }, { "value", "-6" } } }, nullptr);
+            values.appendChild ({ "PARAM", { { "id", "Tap-C-Y" }, { "value", 1 } } }, nullptr);
+            values.appendChild ({ "PARAM", { { "id", "Tap-D-Z" }, { "value", static_cast<juce::int64> (1) << 40 } } },
+                                nullptr);
+            values.appendChild (
+                { "Other",
+                  { { "array", juce::Array<juce::var>{ 1, "two", juce::var(), juce::Array<juce::var>{ 3.5 } } },
+                    { "binary", bytes },
+                    { "undefined", juce::var::undefined() },
+                    { "void", juce::var() } },
+                  { juce::ValueTree ("Inner") } },
+                nullptr);
 
-    if (! folder.createDirectory())
-        return 1;
-
-    tap::TapDelayProcessor processor;
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    // The first few parameters of the real state.
-    auto few = juce::ValueTree::readFromData (state.getData(), state.getSize());
-    while (few.getNumChildren() > 3)
-        few.removeChild (few.getNumChildren() - 1, nullptr);
-
-    // Parameters of the real kind with values of every type, and other content beside them.
-    juce::MemoryBlock bytes;
-    bytes.append ("\x00\x01\xff", 3);
-    juce::ValueTree values ("Quillop");
-    values.appendChild ({ "PARAM", { { "id", "Tap-A-X" }, { "value", 0.5 } } }, nullptr);
-    values.appendChild ({ "PARAM", { { "id", "Tap-A-Active" }, { "value", false } } }, nullptr);
-    values.appendChild ({ "PARAM", { { "id", "Tap-B-Output" }, { "value", "-6" } } }, nullptr);
-    values.appendChild ({ "PARAM", { { "id", "Tap-C-Y" }, { "value", 1 } } }, nullptr);
-    values.appendChild ({ "PARAM", { { "id", "Tap-D-Z" }, { "value", static_cast<juce::int64> (1) << 40 } } }, nullptr);
-    values.appendChild ({ "Other",
-                          { { "array", juce::Array<juce::var>{ 1, "two", juce::var(), juce::Array<juce::var>{ 3.5 } } },
-                            { "binary", bytes },
-                            { "undefined", juce::var::undefined() },
-                            { "void", juce::var() } },
-                          { juce::ValueTree ("Inner") } },
-                        nullptr);
-
-    const auto ok = write (folder, "default.bin", state) && write (folder, "few.bin", written (few))
-                    && write (folder, "values.bin", written (values));
-    return ok ? 0 : 1;
+            const auto ok = write (folder, "default.bin", state) && write (folder, "few.bin", written (few))
+                            && write (folder, "values.bin", written (values));
+            return ok;
+        });
 }

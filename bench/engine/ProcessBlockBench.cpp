@@ -1,7 +1,7 @@
 // The cost of the audio callback at 48 kHz, mono in, 7.1.4 out, against a reference kernel that
 // does only the multiply-adds that a dense network cannot avoid. The main gives the processors a
 // fresh HOME and a message manager, and prints a summary with the ratios at the end.
-#include "JuceEnvironment.h"
+#include "BenchmarkMain.h"
 #include "engine/TapDelayProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -533,17 +532,5 @@ BENCHMARK_CAPTURE (referenceKernel, cacheHot, false)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        quillop::test::JuceEnvironment environment;
-        SummaryReporter reporter;
-        benchmark::RunSpecifiedBenchmarks (&reporter);
-        reporter.printSummary();
-    }
-
-    benchmark::Shutdown();
-    return 0;
+    return quillop::bench::runBenchmarks<SummaryReporter> (argc, argv);
 }

@@ -4,7 +4,7 @@
 // with the preset. Every load alternates between two presets that differ in every value, so that
 // each one sets every parameter it names. The main gives the processors a fresh HOME and a message
 // manager, and prints at the end the cost per value and the fixed cost of a load and of the merge.
-#include "JuceEnvironment.h"
+#include "BenchmarkMain.h"
 #include "engine/TapDelayProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -267,17 +267,5 @@ BENCHMARK (mergePart)->DenseRange (101, 1616, 303)->Complexity (benchmark::oN)->
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        quillop::test::JuceEnvironment environment;
-        SummaryReporter reporter;
-        benchmark::RunSpecifiedBenchmarks (&reporter);
-        reporter.printSummary();
-    }
-
-    benchmark::Shutdown();
-    return 0;
+    return quillop::bench::runBenchmarks<SummaryReporter> (argc, argv);
 }
