@@ -64,6 +64,7 @@ TapDelayProcessor::TapDelayProcessor()
     , taps (makeTaps (*this, std::make_index_sequence<numTaps>()))
     , parameters (*this, &undoManager, "Quillop", createParameterLayout())
     , presetManager (parameters, productInfo, "tappreset", trelm::config::ConfigRegistry())
+    , scene (*this)
     , undoTransactionTimer ([this] { undoManager.beginNewTransaction(); })
 {
     for (auto& slot : outputLevels)

@@ -3,6 +3,7 @@
 #include "engine/RingBuffer.h"
 #include "engine/Tap.h"
 #include "presets/PresetManager.h"
+#include "scene/TapScene.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,6 +52,7 @@ public:
     ProcessingSpec spec;
     std::array<std::atomic<float>, numLevelSlots> outputLevels{};
     trelm::PresetManager presetManager;
+    TapScene scene;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

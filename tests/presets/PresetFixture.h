@@ -3,6 +3,8 @@
 #include "engine/TapDelayProcessor.h"
 #include "presets/PresetManager.h"
 
+#include "MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -15,23 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace juce::detail
-{
-// JUCE's own message loop step (juce_Messaging_linux.cpp); its plug-in clients declare it the same
-// way. With modal loops off it is the only way to run pending messages without a timed loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}  // namespace juce::detail
-
 namespace quillop::test
 {
-
-/** Runs every message already posted to the message thread, and returns once the queue is empty. */
-inline void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 /** A processor with four parameters, enough for a parameter state to load presets into. The ids
     and ranges are those of the plug-in's tap A, so preset files read like the real ones. */

@@ -1,0 +1,13 @@
+#include "editor/Look.h"
+
+namespace trelm
+{
+
+Look::~Look() = default;
+
+LayoutMetrics Look::getLayoutMetrics() const
+{
+    return {};
+}
+
+}  // namespace trelm

@@ -1,0 +1,150 @@
+#include "editor/TapDelayEditor.h"
+
+#include "editor/EmbeddedResourceLookup.h"
+
+#include <array>
+#include <tuple>
+
+namespace tap
+{
+namespace
+{
+const juce::Colour headerColour = juce::Colours::darkgrey;
+}  // namespace
+
+TapDelayEditor::TapDelayEditor (TapDelayProcessor& owner)
+    : juce::AudioProcessorEditor (owner)
+    , tapProcessor (owner)
+{
+    logo = createLogo (EmbeddedResources::QuillopLogo_svg, EmbeddedResources::QuillopLogo_svgSize);
+
+    sceneEditor.setScene (&tapProcessor.scene);
+    addAndMakeVisible (sceneEditor);
+
+    const std::array<std::tuple<juce::TextButton*, const char*, trelm::SceneEditor::ViewMode>, 4> viewButtons{ {
+        { &topButton, "Top", trelm::SceneEditor::Top },
+        { &rearButton, "Rear", trelm::SceneEditor::Rear },
+        { &sideButton, "Side", trelm::SceneEditor::Side },
+        { &orbitButton, "Orbit", trelm::SceneEditor::Orbit },
+    } };
+
+    for (auto [button, text, mode] : viewButtons)
+    {
+        button->setClickingTogglesState (true);
+        // The lit button of the current view stands out in the room's silver.
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colours::silver);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        button->setButtonText (text);
+        button->onClick = [this, mode = mode] { sceneEditor.setViewMode (mode); };
+        addAndMakeVisible (*button);
+    }
+
+    sceneEditor.onViewModeChanged = [this] (trelm::SceneEditor::ViewMode mode) { updateViewButtons (mode); };
+
+    // The camera starts looking straight down; the posted click makes it the top view and lights
+    // its button once the message loop runs.
+    topButton.triggerClick();
+
+    setResizable (true, true);
+    setSize (defaultWidth, defaultHeight);
+    selectTap (0);
+}
+
+TapDelayEditor::~TapDelayEditor() = default;
+
+std::unique_ptr<juce::Drawable> TapDelayEditor::createLogo (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return {};
+
+    // The logo is drawn silver on the header: its black parts are recoloured.
+    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
+
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, juce::Colours::silver);
+
+    return drawable;
+}
+
+juce::TextButton& TapDelayEditor::getViewButton (trelm::SceneEditor::ViewMode mode) noexcept
+{
+    switch (mode)
+    {
+        case trelm::SceneEditor::Top: return topButton;
+        case trelm::SceneEditor::Side: return sideButton;
+        case trelm::SceneEditor::Rear: return rearButton;
+        case trelm::SceneEditor::Orbit: break;
+    }
+
+    return orbitButton;
+}
+
+void TapDelayEditor::selectTap (int index)
+{
+    if (index < 0 || index >= TapDelayProcessor::numTaps)
+        return;
+
+    // The selected tap's marker is drawn over the others.
+    if (static_cast<size_t> (index) < sceneEditor.objects.size())
+        sceneEditor.objects[static_cast<size_t> (index)]->toFront (false);
+}
+
+void TapDelayEditor::updateViewButtons (trelm::SceneEditor::ViewMode mode)
+{
+    topButton.setToggleState (mode == trelm::SceneEditor::Top, juce::dontSendNotification);
+    sideButton.setToggleState (mode == trelm::SceneEditor::Side, juce::dontSendNotification);
+    rearButton.setToggleState (mode == trelm::SceneEditor::Rear, juce::dontSendNotification);
+    orbitButton.setToggleState (mode == trelm::SceneEditor::Orbit, juce::dontSendNotification);
+}
+
+void TapDelayEditor::handleDisplayFrame()
+{
+    sceneEditor.repaint();
+}
+
+void TapDelayEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto header = juce::jmin (height, headerHeight);
+    const auto rest = height - header;
+    const auto side = juce::jmin (width, columnWidth);
+    const auto left = width - side;
+
+    // The view buttons keep their place over the room's upper edge whatever the header's height.
+    const auto half = left / 2;
+    topButton.setBounds (half - 170, 53, 80, 25);
+    sideButton.setBounds (half - 85, 53, 80, 25);
+    rearButton.setBounds (half, 53, 80, 25);
+    orbitButton.setBounds (half + 85, 53, 65, 25);
+
+    sceneEditor.setBounds (0, header, left, rest);
+
+    if (auto* scene = sceneEditor.getScene())
+        scene->layoutObjects (sceneEditor);
+}
+
+void TapDelayEditor::paint (juce::Graphics& g)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    g.fillAll (juce::Colours::black);
+
+    g.setColour (headerColour);
+    g.fillRect (0, 0, width, headerHeight);
+
+    g.setColour (headerColour.darker (0.4f));
+    g.fillRect (width - columnWidth, headerHeight, columnWidth, height - headerHeight);
+
+    if (logo != nullptr)
+        logo->drawWithin (g, juce::Rectangle<float> (5.0f, 5.0f, static_cast<float> (juce::jmax (width - 10, 0)), 38.0f),
+                          juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
+}
+
+juce::AudioProcessorEditor* TapDelayProcessor::createEditor()
+{
+    return new TapDelayEditor (*this);
+}
+
+}  // namespace tap
