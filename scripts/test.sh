@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds every test and runs them all; then runs the dsp, engine
-# and preset tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the
+# Installs what the build needs, builds every test and runs them all; then runs the dsp, engine,
+# preset and editor tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the
 # saved-state restore and the preset loader for a minute each. Those two build with clang-14 in
 # their own build folders.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -30,8 +30,8 @@ run_ctest "$build_dir"
 asan_dir="$QUILLOP_ROOT/build/asan"
 CC=clang-14 CXX=clang++-14 quillop_configure "$asan_dir" \
   -DCMAKE_BUILD_TYPE=Debug -DQUILLOP_SANITIZE=ON -DQUILLOP_BUILD_BENCHMARKS=OFF
-cmake --build "$asan_dir" --target quillop_dsp_tests quillop_engine_tests quillop_presets_tests
-run_ctest "$asan_dir" -L '^quillop_(dsp|engine|presets)_tests$'
+cmake --build "$asan_dir" --target quillop_dsp_tests quillop_engine_tests quillop_presets_tests quillop_editor_tests
+run_ctest "$asan_dir" -L '^quillop_(dsp|engine|presets|editor)_tests$'
 
 # The fuzz build: the fuzzers and their seed writers only. Each fuzzer starts from seeds that its
 # writer makes with a fresh processor in a new corpus folder; a crash, a leak or a broken check

@@ -25,7 +25,7 @@ class SceneEditor : public RefreshingComponent
     , public Scene::Listener
 {
 public:
-    enum ViewMode
+    enum ViewMode : int
     {
         Orbit = 0,
         Top = 1,

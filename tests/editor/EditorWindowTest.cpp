@@ -102,7 +102,7 @@ TEST_F (EditorWindow, OpensAt960By650WithTheRoomSeenFromTheTop)
     EXPECT_TRUE (coloursNear (image.getPixelAt (265 + 7, 334 + 15), processor.taps[0].colour, 4));
 }
 
-TEST_F (EditorWindow, WritesScreenshotsOfTheTopAndOrbitViews)
+TEST_F (EditorWindow, WritesScreenshotsOfTheFourViews)
 {
     spreadTaps();
     auto top = snapshot();
@@ -125,6 +125,19 @@ TEST_F (EditorWindow, WritesScreenshotsOfTheTopAndOrbitViews)
 
     for (const auto& corner : { inEditor (-1, -1, 0), inEditor (1, -1, 0), inEditor (-1, -1, 1), inEditor (1, 1, 1) })
         EXPECT_TRUE (colourNearPoint (orbit, corner, juce::Colours::silver, 40));
+
+    // From the side and from behind the room is a rectangle from floor to ceiling; the labels name
+    // the walls the camera sees to its left and right.
+    for (const auto& [mode, fileName] : { std::pair (trelm::SceneEditor::Side, "editor-side.png"),
+                                          std::pair (trelm::SceneEditor::Rear, "editor-rear.png") })
+    {
+        editor->getViewButton (mode).triggerClick();
+        runMessageLoopFor (200);
+        const auto picture = snapshot();
+        writeArtefact (picture, fileName);
+        EXPECT_TRUE (colourNearPoint (picture, inEditor (0, -1, 1), juce::Colours::silver, 40)) << fileName;
+        EXPECT_TRUE (colourNearPoint (picture, inEditor (1, 1, 0), juce::Colours::silver, 40)) << fileName;
+    }
 }
 
 TEST_F (EditorWindow, DraggingTapAThroughTheWindowMovesItInOneGesture)

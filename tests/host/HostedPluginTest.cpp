@@ -1,6 +1,9 @@
 // The built Quillop.vst3, loaded the way a host loads it: through JUCE's VST3 hosting, so that
 // everything below passes through the plug-in client that wraps the processor (its parameter
 // list, bus arrangements, process call and state chunks) and not through the processor directly.
+#include "MessagePump.h"
+#include "ScreenCapture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -374,4 +377,47 @@ TEST (HostedPlugin, StateSavedByOneInstanceRestoresAnother)
     for (int i = 0; i < sourceParameters.size(); ++i)
         EXPECT_NEAR (destinationParameters[i]->getValue(), sourceParameters[i]->getValue(), 1.0e-6f)
             << sourceParameters[i]->getName (1024);
+}
+
+TEST (HostedPlugin, EditorOpensAt960By650InAHostWindowAndClosesCleanly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The host's window around the plug-in's view takes the view's size.
+    std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getWidth(), 960);
+    EXPECT_EQ (window->getHeight(), 650);
+
+    // On screen, the plug-in's editor opens inside it and runs its frames. The window keeps to the
+    // right half of the screen, where the windows of other tests running at the same time are not.
+    window->setTopLeftPosition (960, 400);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    quillop::test::runMessageLoopFor (300);
+    EXPECT_EQ (window->getWidth(), 960);
+    EXPECT_EQ (window->getHeight(), 650);
+    EXPECT_TRUE (window->isShowing());
+
+    // What the screen shows there is the plug-in's own drawing: its header band, the dark column
+    // and the black room.
+    const auto screen = quillop::test::captureScreen (window->getScreenBounds());
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (screen.getPixelAt (300, 2), juce::Colour (0xff555555));
+    EXPECT_EQ (screen.getPixelAt (760, 560), juce::Colour (0xff3c3c3c));
+    EXPECT_EQ (screen.getPixelAt (20, 100), juce::Colour (0xff000000));
+
+    plugin->editorBeingDeleted (window.get());
+    window.reset();
+    quillop::test::runMessageLoopFor (50);
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+
+    // The instance goes on working after its editor closed.
+    juce::AudioBuffer<float> buffer (12, blockSize);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+    plugin->releaseResources();
 }

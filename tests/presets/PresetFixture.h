@@ -105,8 +105,9 @@ inline std::string renderTree (const juce::ValueTree& node, int depth = 0)
     {
         const auto name = node.getPropertyName (i);
         const auto& value = node.getProperty (name);
-        const auto text = value.toString().toStdString();
-        line += " " + name.toString().toStdString() + "=" + (value.isString() ? "\"" + text + "\"" : text);
+        const auto quote = value.isString() ? "\"" : "";
+        line.append (" ").append (name.toString().toStdString()).append ("=");
+        line.append (quote).append (value.toString().toStdString()).append (quote);
     }
 
     line += "\n";

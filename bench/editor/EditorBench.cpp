@@ -1,0 +1,144 @@
+// What the editor costs the message thread on every display frame: one full repaint of the room
+// with its sixteen markers (the view of the default window, 560 x 602, in the top and orbit views),
+// one of the whole window, and the frame handler itself. Everything is drawn with JUCE's software
+// renderer into an image, as the window would be on Linux. A display frame at 60 Hz lasts 16.7 ms.
+#include "BenchmarkMain.h"
+#include "MessagePump.h"
+#include "editor/TapDelayEditor.h"
+#include "engine/TapDelayProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Taps spread around the room at different heights, some of them sounding, one off: every marker
+// draws its ring, disc and letter somewhere else.
+void spreadTaps (tap::TapDelayProcessor& processor)
+{
+    for (size_t i = 0; i < processor.taps.size(); ++i)
+    {
+        auto& t = processor.taps[i];
+        const auto angle = 2.0f * juce::MathConstants<float>::pi * static_cast<float> (i) / 16.0f;
+        t.x->setValueNotifyingHost (t.x->convertTo0to1 (0.8f * std::sin (angle)));
+        t.y->setValueNotifyingHost (t.y->convertTo0to1 (0.8f * std::cos (angle)));
+        t.z->setValueNotifyingHost (t.z->convertTo0to1 (static_cast<float> (i % 4) / 3.0f));
+        t.level = static_cast<float> (i % 5) / 4.0f;
+    }
+
+    processor.taps[7].active->setValueNotifyingHost (0.0f);
+}
+
+void sceneRepaint (benchmark::State& state)
+{
+    tap::TapDelayProcessor processor;
+    spreadTaps (processor);
+    trelm::SceneEditor view;
+    view.setSize (560, 602);
+    view.setScene (&processor.scene);
+    view.setViewMode (trelm::SceneEditor::Top);
+
+    if (state.range (0) == trelm::SceneEditor::Orbit)
+    {
+        quillop::test::dispatchPendingMessages();
+        view.setViewMode (trelm::SceneEditor::Orbit);
+    }
+
+    quillop::test::dispatchPendingMessages();
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, true);
+    }
+}
+
+void windowRepaint (benchmark::State& state)
+{
+    tap::TapDelayProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    spreadTaps (processor);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    quillop::test::dispatchPendingMessages();
+    juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
+    processor.editorBeingDeleted (editor.get());
+}
+
+void displayFrame (benchmark::State& state)
+{
+    tap::TapDelayProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto* editor = dynamic_cast<tap::TapDelayEditor*> (processor.createEditorIfNeeded());
+    quillop::test::dispatchPendingMessages();
+
+    for (auto _ : state)
+        editor->handleDisplayFrame();
+
+    processor.editorBeingDeleted (editor);
+    delete editor;
+}
+
+BENCHMARK (sceneRepaint)->Arg (trelm::SceneEditor::Top)->Arg (trelm::SceneEditor::Orbit)->Unit (benchmark::kMillisecond);
+BENCHMARK (windowRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (displayFrame)->Unit (benchmark::kMicrosecond);
+
+/** Prints, after the runs, each case in milliseconds and as a share of a 60 Hz display frame. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    SummaryReporter()
+        : benchmark::ConsoleReporter (OO_None)
+    {
+    }
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (! run.error_occurred && run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+
+        benchmark::ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printSummary() const
+    {
+        const std::map<std::string, std::string> labels{
+            { "sceneRepaint/1", "room, top view, 560 x 602" },
+            { "sceneRepaint/0", "room, orbit view, 560 x 602" },
+            { "windowRepaint", "whole window, 960 x 650" },
+            { "displayFrame", "frame handler" },
+        };
+
+        std::printf ("\nSummary (software renderer; a 60 Hz frame lasts 16.7 ms)\n");
+        std::printf ("%-32s %12s %14s\n", "case", "ms", "% of a frame");
+
+        for (const auto& [name, label] : labels)
+            if (const auto found = seconds.find (name); found != seconds.end())
+                std::printf ("%-32s %12.4f %14.2f\n", label.c_str(), found->second * 1.0e3,
+                             found->second * 60.0 * 100.0);
+    }
+
+private:
+    std::map<std::string, double> seconds;
+};
+}  // namespace
+
+int main (int argc, char** argv)
+{
+    return quillop::bench::runBenchmarks<SummaryReporter> (argc, argv);
+}

@@ -1,0 +1,41 @@
+// Kept apart from the JUCE headers: Xlib's macros would rename some of their identifiers.
+#include "ScreenCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace quillop::test
+{
+
+juce::Image captureScreen (juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    juce::Image picture;
+
+    if (auto* captured = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                    (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes,
+                                    ZPixmap))
+    {
+        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (captured, x, y);
+                picture.setPixelAt (x, y,
+                                    juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
+                                                  (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (captured);
+    }
+
+    XCloseDisplay (display);
+    return picture;
+}
+
+}  // namespace quillop::test
