@@ -96,32 +96,17 @@ BENCHMARK (sceneRepaint)->Arg (trelm::SceneEditor::Top)->Arg (trelm::SceneEditor
 BENCHMARK (windowRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (displayFrame)->Unit (benchmark::kMicrosecond);
 
-/** Prints, after the runs, each case in milliseconds and as a share of a 60 Hz display frame. */
-class SummaryReporter : public benchmark::ConsoleReporter
+/** The summary: each case in milliseconds and as a share of a 60 Hz display frame. */
+class SummaryReporter : public quillop::bench::SecondsReporter
 {
 public:
-    SummaryReporter()
-        : benchmark::ConsoleReporter (OO_None)
-    {
-    }
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (! run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-
-        benchmark::ConsoleReporter::ReportRuns (runs);
-    }
-
     void printSummary() const
     {
-        const std::map<std::string, std::string> labels{
+        const std::vector<std::pair<std::string, std::string>> labels{
             { "sceneRepaint/1", "room, top view, 560 x 602" },
             { "sceneRepaint/0", "room, orbit view, 560 x 602" },
-            { "windowRepaint", "whole window, 960 x 650" },
-            { "displayFrame", "frame handler" },
+            { "windowRepaint/", "whole window, 960 x 650" },
+            { "displayFrame/", "frame handler" },
         };
 
         std::printf ("\nSummary (software renderer; a 60 Hz frame lasts 16.7 ms)\n");
@@ -132,9 +117,6 @@ public:
                 std::printf ("%-32s %12.4f %14.2f\n", label.c_str(), found->second * 1.0e3,
                              found->second * 60.0 * 100.0);
     }
-
-private:
-    std::map<std::string, double> seconds;
 };
 }  // namespace
 

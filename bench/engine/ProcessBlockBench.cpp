@@ -443,30 +443,11 @@ void referenceKernel (benchmark::State& state, bool historyReads)
     setRealtimeCounter (state, blockSize, total);
 }
 
-// Prints as the console reporter does and keeps the seconds per block of every benchmark, the
-// median when the runs are repeated, for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+// The summary: each case per block and as a real-time factor, and the dense case against the
+// reference kernel.
+class SummaryReporter : public quillop::bench::SecondsReporter
 {
 public:
-    SummaryReporter()
-        : benchmark::ConsoleReporter (OO_None)
-    {
-    }
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const auto isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-
-            if (! run.error_occurred && (run.run_type == Run::RT_Iteration || isMedian))
-                secondsPerBlock[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-        }
-
-        benchmark::ConsoleReporter::ReportRuns (runs);
-    }
-
     void printSummary() const
     {
         std::printf ("\nSummary: 48 kHz, mono in, 7.1.4 out, sends of the dense and worst cases at %.0f dB\n",
@@ -484,9 +465,8 @@ public:
             }
         }
 
-        const auto construction = secondsPerBlock.find ("constructAndPrepare/");
-        if (construction != secondsPerBlock.end())
-            std::printf ("%-34s %6d %14.2f\n", "constructAndPrepare (ms)", 512, construction->second * 1.0e3);
+        if (const auto construction = SecondsReporter::find ("constructAndPrepare"); construction > 0.0)
+            std::printf ("%-34s %6d %14.2f\n", "constructAndPrepare (ms)", 512, construction * 1.0e3);
 
         for (const auto blockSize : { 64, 512 })
         {
@@ -507,11 +487,8 @@ private:
 
     double find (const std::string& name, int blockSize) const
     {
-        const auto it = secondsPerBlock.find (name + "/" + std::to_string (blockSize));
-        return it == secondsPerBlock.end() ? 0.0 : it->second;
+        return SecondsReporter::find (name, std::to_string (blockSize));
     }
-
-    std::map<std::string, double> secondsPerBlock;
 };
 }  // namespace
 

@@ -190,30 +190,10 @@ void mergePart (benchmark::State& state)
     setPerValueCounter (state, count);
 }
 
-// Prints as the console reporter does and keeps the seconds per iteration of every run with a
-// preset size, the median when the runs are repeated, for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+// The summary: the cost of a load and of the merge fitted over the preset sizes.
+class SummaryReporter : public quillop::bench::SecondsReporter
 {
 public:
-    SummaryReporter()
-        : benchmark::ConsoleReporter (OO_None)
-    {
-    }
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const auto isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-
-            if (! run.error_occurred && (run.run_type == Run::RT_Iteration || isMedian) && ! run.run_name.args.empty())
-                seconds[run.run_name.function_name][std::stoi (run.run_name.args)] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-        }
-
-        benchmark::ConsoleReporter::ReportRuns (runs);
-    }
-
     // A straight line through every size (least squares): its slope is the cost of one more
     // value, its value at 0 the part that does not depend on the preset; the largest distance of a
     // size from the line says how well a line fits.
@@ -223,7 +203,7 @@ public:
         std::printf ("%-18s %8s %14s %14s %14s %14s\n", "benchmark", "values", "us largest", "ns per value", "us fixed",
                      "worst fit %");
 
-        for (const auto& [name, byCount] : seconds)
+        for (const auto& [name, byCount] : bySize())
         {
             if (byCount.size() < 3)
                 continue;
@@ -254,7 +234,17 @@ public:
     }
 
 private:
-    std::map<std::string, std::map<int, double>> seconds;
+    // The runs with a preset size, by benchmark and size.
+    std::map<std::string, std::map<int, double>> bySize() const
+    {
+        std::map<std::string, std::map<int, double>> result;
+
+        for (const auto& [name, time] : seconds)
+            if (const auto slash = name.find ('/'); slash != std::string::npos && slash + 1 < name.size())
+                result[name.substr (0, slash)][std::stoi (name.substr (slash + 1))] = time;
+
+        return result;
+    }
 };
 }  // namespace
 
