@@ -186,6 +186,15 @@ TEST_F (Marker, DrawsTheLevelAsTheOpacityOfItsRing)
         EXPECT_TRUE (coloursNear (image.getPixelAt (8, 15), tapA().colour, 2)) << "level " << c.level;
     }
 
+    // Every tap's marker in its own colour: the opaque ring of a full-scale level and the disc.
+    for (size_t i = 0; i < processor.taps.size(); ++i)
+    {
+        processor.taps[i].level = 1.0f;
+        const auto image = render (marker (i));
+        EXPECT_TRUE (coloursNear (image.getPixelAt (2, 15), processor.taps[i].colour, 2)) << "tap " << i;
+        EXPECT_TRUE (coloursNear (image.getPixelAt (8, 15), processor.taps[i].colour, 2)) << "tap " << i;
+    }
+
     // A tap that is off: its colour greyed and darkened, the letter white.
     tapA().active->setValueNotifyingHost (0.0f);
     const auto off = render (marker());
