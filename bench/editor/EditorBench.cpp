@@ -1,9 +1,13 @@
 // What the editor costs the message thread on every display frame: one full repaint of the room
 // with its sixteen markers (the view of the default window, 560 x 602, in the top and orbit views),
-// one of the whole window, and the frame handler itself. Everything is drawn with JUCE's software
-// renderer into an image, as the window would be on Linux. A display frame at 60 Hz lasts 16.7 ms.
+// one of the whole window with its twelve meters lit, and the frame handler itself, which hands
+// each frame's peaks to the twelve meters of a 7.1.4 output. Everything is drawn with JUCE's
+// software renderer into an image, as the window would be on Linux. With an X display the frame
+// handler runs in a window on the screen, so that the meters refresh as they do for a user. A
+// display frame at 60 Hz lasts 16.7 ms.
 #include "BenchmarkMain.h"
 #include "MessagePump.h"
+#include "WindowManagerAtoms.h"
 #include "editor/TapDelayEditor.h"
 #include "engine/TapDelayProcessor.h"
 
@@ -33,6 +37,13 @@ void spreadTaps (tap::TapDelayProcessor& processor)
     }
 
     processor.taps[7].active->setValueNotifyingHost (0.0f);
+}
+
+// Peaks on every output channel, different each frame, as the audio thread leaves them.
+void feedOutputLevels (tap::TapDelayProcessor& processor, int frame)
+{
+    for (size_t c = 0; c < 12; ++c)
+        processor.outputLevels[c] = 0.05f + 0.9f * static_cast<float> ((frame * 7 + static_cast<int> (c) * 3) % 10) / 10.0f;
 }
 
 void sceneRepaint (benchmark::State& state)
@@ -65,8 +76,13 @@ void windowRepaint (benchmark::State& state)
     tap::TapDelayProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     spreadTaps (processor);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::unique_ptr<tap::TapDelayEditor> editor (dynamic_cast<tap::TapDelayEditor*> (processor.createEditorIfNeeded()));
     quillop::test::dispatchPendingMessages();
+
+    // The meters made and lit.
+    feedOutputLevels (processor, 0);
+    editor->handleDisplayFrame();
+    editor->getMeters().refresh (true);
     juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -83,10 +99,26 @@ void displayFrame (benchmark::State& state)
     tap::TapDelayProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     auto* editor = dynamic_cast<tap::TapDelayEditor*> (processor.createEditorIfNeeded());
-    quillop::test::dispatchPendingMessages();
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    quillop::test::runMessageLoopFor (100);
+    int frame = 0;
 
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        feedOutputLevels (processor, ++frame);
+        state.ResumeTiming();
         editor->handleDisplayFrame();
+    }
+
+    state.counters["meters"] = editor->getMeters().getNumChannels();
+    state.counters["showing"] = editor->getMeters().isShowing() ? 1 : 0;
 
     processor.editorBeingDeleted (editor);
     delete editor;
@@ -122,5 +154,6 @@ public:
 
 int main (int argc, char** argv)
 {
+    quillop::test::defineWindowManagerAtoms();
     return quillop::bench::runBenchmarks<SummaryReporter> (argc, argv);
 }

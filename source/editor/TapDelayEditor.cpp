@@ -10,6 +10,27 @@ namespace tap
 namespace
 {
 const juce::Colour headerColour = juce::Colours::darkgrey;
+
+// The meters: ticks at these levels, green up to -18 dB, turning amber towards -3 dB and red at
+// full scale.
+meters::Options meterOptions()
+{
+    meters::Options options;
+    options.refreshRateHz = 30.0f;
+    options.tickMarksDb = { -50.0f, -25.0f, -12.0f, -6.0f, 0.0f };
+    options.ignoreDoubleClick = false;
+    options.autoCompactMode = false;
+    return options;
+}
+
+std::vector<meters::SegmentOptions> meterSegments()
+{
+    const auto green = juce::Colours::darkgreen;
+    const juce::Colour amber (0xffffc000);
+    return { { { -60.0f, -18.0f }, { 0.0f, 0.5f }, green, green },
+             { { -18.0f, -3.0f }, { 0.5f, 0.9f }, green, amber },
+             { { -3.0f, 0.0f }, { 0.9f, 1.0f }, amber, juce::Colours::red } };
+}
 }  // namespace
 
 TapDelayEditor::TapDelayEditor (TapDelayProcessor& owner)
@@ -20,6 +41,16 @@ TapDelayEditor::TapDelayEditor (TapDelayProcessor& owner)
 
     sceneEditor.setScene (&tapProcessor.scene);
     addAndMakeVisible (sceneEditor);
+
+    tapList.setRowHeight (rowHeight);
+    addAndMakeVisible (tapList);
+    addAndMakeVisible (tapDetails);
+
+    meters.setOptions (meterOptions());
+    meters.setMeterSegments (meterSegments());
+    addAndMakeVisible (meters);
+
+    tapList.onTapSelected = [this] (int index) { selectTap (index); };
 
     const std::array<std::tuple<juce::TextButton*, const char*, trelm::SceneEditor::ViewMode>, 4> viewButtons{ {
         { &topButton, "Top", trelm::SceneEditor::Top },
@@ -84,6 +115,9 @@ void TapDelayEditor::selectTap (int index)
     if (index < 0 || index >= TapDelayProcessor::numTaps)
         return;
 
+    tapList.selectRow (index);
+    tapDetails.setTap (static_cast<std::uint64_t> (index));
+
     // The selected tap's marker is drawn over the others.
     if (static_cast<size_t> (index) < sceneEditor.objects.size())
         sceneEditor.objects[static_cast<size_t> (index)]->toFront (false);
@@ -99,6 +133,33 @@ void TapDelayEditor::updateViewButtons (trelm::SceneEditor::ViewMode mode)
 
 void TapDelayEditor::handleDisplayFrame()
 {
+    // Each slot holds the largest peak since the last frame: taking it leaves 0 for the audio
+    // thread to raise again, so no peak is counted twice or lost.
+    for (size_t i = 0; i < frameLevels.size(); ++i)
+        frameLevels[i] = tapProcessor.outputLevels[i].exchange (0.0f);
+
+    // Meters for the output channels once they are known, and anew when they change.
+    const auto channels = tapProcessor.getPreparedOutputChannels();
+
+    if (channels.size() > 0 && channels != meteredChannels)
+    {
+        meteredChannels = channels;
+        meters.setChannelFormat (channels);
+        meters.deleteMeters();
+        meters.createMeters (channels, {});
+        meters.setChannelNames ({});
+        meters.resized();
+        resized();
+    }
+
+    const auto metered = juce::jmin (static_cast<int> (frameLevels.size()), meters.getNumChannels());
+
+    for (int i = 0; i < metered; ++i)
+        meters.setInputLevel (i, frameLevels[static_cast<size_t> (i)]);
+
+    if (meters.isShowing() && meters.getNumChannels() > 0)
+        meters.refresh (false);
+
     sceneEditor.repaint();
 }
 
@@ -111,6 +172,10 @@ void TapDelayEditor::resized()
     const auto side = juce::jmin (width, columnWidth);
     const auto left = width - side;
 
+    const auto details = juce::jmin (rest, detailsHeight);
+    tapDetails.setBounds (left, header + rest - details, side, details);
+    tapList.setBounds (left, header, side, rest - details);
+
     // The view buttons keep their place over the room's upper edge whatever the header's height.
     const auto half = left / 2;
     topButton.setBounds (half - 170, 53, 80, 25);
@@ -119,6 +184,11 @@ void TapDelayEditor::resized()
     orbitButton.setBounds (half + 85, 53, 65, 25);
 
     sceneEditor.setBounds (0, header, left, rest);
+
+    // The meters over the room's bottom-right corner, a label strip and 25 px per channel.
+    const auto meterWidth = juce::jmin (25 * meters.getNumChannels() + 25, left);
+    const auto meterHeight = juce::jmin (rest, 100);
+    meters.setBounds (left - meterWidth, header + rest - meterHeight, meterWidth, meterHeight);
 
     if (auto* scene = sceneEditor.getScene())
         scene->layoutObjects (sceneEditor);

@@ -105,8 +105,13 @@ void TapDelayProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     const auto inputSet = layout.getMainInputChannelSet();
     const auto outputSet = layout.getMainOutputChannelSet();
 
-    spec = ProcessingSpec (rate, maximumExpectedSamplesPerBlock, trelm::dsp::SpeakerLayout (inputSet),
-                           trelm::dsp::SpeakerLayout (outputSet));
+    ProcessingSpec prepared (rate, maximumExpectedSamplesPerBlock, trelm::dsp::SpeakerLayout (inputSet),
+                             trelm::dsp::SpeakerLayout (outputSet));
+
+    {
+        const juce::ScopedLock lock (specLock);
+        spec = std::move (prepared);
+    }
 
     const auto length = historyLength (rate, maximumExpectedSamplesPerBlock);
     inputRing.prepare (inputSet.size(), length);
@@ -121,6 +126,12 @@ void TapDelayProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 
     preparedInputs = inputSet.size();
     preparedOutputs = outputSet.size();
+}
+
+juce::AudioChannelSet TapDelayProcessor::getPreparedOutputChannels() const
+{
+    const juce::ScopedLock lock (specLock);
+    return spec.output.channels;
 }
 
 void TapDelayProcessor::releaseResources() {}

@@ -44,6 +44,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The output channel set of the last preparation (empty before the first), whole even while
+        another thread prepares: for the editor, never for the audio thread. */
+    juce::AudioChannelSet getPreparedOutputChannels() const;
+
     RingBuffer inputRing;
     RingBuffer outputRing;
     std::array<Tap, numTaps> taps;
@@ -64,6 +68,10 @@ private:
     // output as silence.
     int preparedInputs = -1;
     int preparedOutputs = -1;
+
+    // Held while the spec is replaced and while the editor reads its output channel set, so that
+    // the editor never sees half of one. The audio thread never takes it.
+    mutable juce::CriticalSection specLock;
 
     // Host automation records every value change in the undo manager; closing a transaction
     // once a second lets its limits drop the oldest ones.

@@ -5,6 +5,8 @@
 #include "scene/TapSceneObject.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace quillop::test
 {
@@ -53,8 +55,41 @@ protected:
         runMessageLoopFor (100);
     }
 
+    // Presses and releases the left button at a point of the window, as the mouse would.
+    void click (juce::Point<float> position, int clicks = 1)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (int i = 0; i < clicks; ++i)
+            for (auto mods : { juce::ModifierKeys(), left, juce::ModifierKeys() })
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, time += 30);
+    }
+
+    // Blocks of a sine on the input, sent on by tap A at full level, as the host's audio would.
+    void playThroughTapA (int blocks)
+    {
+        auto& send = processor.taps[0].inputSends[0];
+        send.gain->setValueNotifyingHost (send.gain->convertTo0to1 (0.0f));
+        juce::AudioBuffer<float> buffer (12, 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (0, i, 0.7f * std::sin (0.03f * static_cast<float> (block * 512 + i)));
+
+            processor.processBlock (buffer, midi);
+        }
+    }
+
     tap::TapDelayProcessor processor;
     OpenEditor editor{ processor };
+    juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 // Counts the pixels of the area that are close to the colour.
@@ -100,6 +135,78 @@ TEST_F (EditorWindow, OpensAt960By650WithTheRoomSeenFromTheTop)
 
     // Sixteen taps at the room's centre: tap A's marker lies on top, its disc in its colour.
     EXPECT_TRUE (coloursNear (image.getPixelAt (265 + 7, 334 + 15), processor.taps[0].colour, 4));
+}
+
+TEST_F (EditorWindow, ShowsTheWholeWindowWithMetersThatLightWithTheAudio)
+{
+    // The display frames have made a meter per channel of the 7.1.4 output.
+    auto& panel = editor->getMeters();
+    ASSERT_EQ (panel.getNumChannels(), 12);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (235, 550, 325, 100));
+
+    playThroughTapA (20);
+    runMessageLoopFor (150);
+    const auto image = snapshot();
+    writeArtefact (image, "editor-window.png");
+
+    // The list's rows: tap A's selected square in its colour, the row's background dark grey; the
+    // details: the badge of tap A and the window's column colour beside the single input strip.
+    EXPECT_TRUE (coloursNear (image.getPixelAt (568, 68), processor.taps[0].colour, 2));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (560 + 300, 48 + 36), juce::Colours::darkgrey, 0));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (560 + 330, 410 + 10), processor.taps[0].colour, 2));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (760, 560), juce::Colour (0xff3c3c3c), 0));
+
+    // The meters light up where the panel lies.
+    int lit = 0;
+
+    for (int y = 550; y < 650; ++y)
+        for (int x = 260; x < 560; ++x)
+            if (const auto pixel = image.getPixelAt (x, y); pixel.getGreen() > 80 && pixel.getRed() < 60)
+                ++lit;
+
+    EXPECT_GT (lit, 200);
+
+    // Tap A in the middle of the floor sounds from the side speakers; a double click on the panel
+    // clears their peak holds.
+    const auto lss = juce::AudioChannelSet::create7point1point4().getChannelIndexForType (juce::AudioChannelSet::leftSurroundSide);
+    ASSERT_GT (panel.getMeter (lss)->getPeakHoldDb(), -12.0f);
+    EXPECT_FLOAT_EQ (panel.getMeter (0)->getPeakHoldDb(), meters::floorDb);
+    click ({ 400.0f, 600.0f }, 2);
+    EXPECT_FLOAT_EQ (panel.getMeter (lss)->getPeakHoldDb(), meters::floorDb);
+}
+
+TEST_F (EditorWindow, ShowsTheSendStripsOfEachPage)
+{
+    // The tap-to-tap strips in the colours of their source taps, the feedback strips one per output
+    // channel, their caption bands along the bottom of the page.
+    auto& details = editor->getTapDetails();
+    const auto captionY = details.getY() + details.getHeight() - 1 - 8 - 2 - 12;
+
+    details.setCurrentTabIndex (1);
+    runMessageLoopFor (50);
+    auto picture = snapshot();
+    writeArtefact (picture, "editor-taps.png");
+
+    for (int j = 0; j < 5; ++j)
+        EXPECT_TRUE (coloursNear (picture.getPixelAt (561 + 70 * j + 10, captionY), processor.taps[(size_t) j].colour, 2))
+            << "strip " << j;
+
+    details.setCurrentTabIndex (3);
+    runMessageLoopFor (50);
+    picture = snapshot();
+    writeArtefact (picture, "editor-feedback.png");
+    EXPECT_TRUE (coloursNear (picture.getPixelAt (561 + 70 * 4 + 10, captionY), juce::Colours::darkgrey, 2));
+}
+
+TEST_F (EditorWindow, AClickOnARowSelectsItsTapEverywhere)
+{
+    // Row F, on its level bar.
+    click ({ 560.0f + 290.0f, 48.0f + 5.0f * 40.0f + 20.0f });
+
+    EXPECT_EQ (editor->getTapList().getSelectedRow(), 5);
+    EXPECT_EQ (editor->getTapDetails().tapIndex, 5u);
+    auto& view = editor->getSceneEditor();
+    EXPECT_EQ (view.getChildComponent (view.getNumChildComponents() - 1), view.objects[5].get());
 }
 
 TEST_F (EditorWindow, WritesScreenshotsOfTheFourViews)
@@ -149,7 +256,6 @@ TEST_F (EditorWindow, DraggingTapAThroughTheWindowMovesItInOneGesture)
 
     const auto start = editor->getSceneEditor().objects[0]->getBounds().getCentre().toFloat()
                        + editor->getSceneEditor().getPosition().toFloat();
-    auto time = juce::Time::currentTimeMillis();
     const auto send = [&] (juce::Point<float> position, juce::ModifierKeys mods)
     {
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,

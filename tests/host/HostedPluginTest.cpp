@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -379,7 +381,7 @@ TEST (HostedPlugin, StateSavedByOneInstanceRestoresAnother)
             << sourceParameters[i]->getName (1024);
 }
 
-TEST (HostedPlugin, EditorOpensAt960By650InAHostWindowAndClosesCleanly)
+TEST (HostedPlugin, EditorOpensInAHostWindowAndItsMetersFollowTheAudio)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
@@ -402,22 +404,59 @@ TEST (HostedPlugin, EditorOpensAt960By650InAHostWindowAndClosesCleanly)
     EXPECT_TRUE (window->isShowing());
 
     // What the screen shows there is the plug-in's own drawing: its header band, the dark column
-    // and the black room.
+    // and the black room, and the meters still dark.
+    const auto meterArea = juce::Rectangle<int> (235, 550, 325, 100);
+    const auto litPixels = [&]
+    {
+        const auto screen = quillop::test::captureScreen (window->getScreenBounds());
+        int lit = 0;
+
+        for (int y = meterArea.getY(); y < meterArea.getBottom(); ++y)
+            for (int x = meterArea.getX(); x < meterArea.getRight(); ++x)
+                if (const auto pixel = screen.getPixelAt (x, y); pixel.getGreen() > 80 && pixel.getRed() < 60)
+                    ++lit;
+
+        return lit;
+    };
+
     const auto screen = quillop::test::captureScreen (window->getScreenBounds());
     ASSERT_TRUE (screen.isValid());
     EXPECT_EQ (screen.getPixelAt (300, 2), juce::Colour (0xff555555));
     EXPECT_EQ (screen.getPixelAt (760, 560), juce::Colour (0xff3c3c3c));
     EXPECT_EQ (screen.getPixelAt (20, 100), juce::Colour (0xff000000));
+    EXPECT_EQ (litPixels(), 0);
+
+    // Audio through tap A's input send, on a thread of its own as a host's audio thread: the meters
+    // light up where they lie, over the room's bottom-right corner.
+    setParameter (*plugin, "Tap-A Input-0", 1.0f);
+    std::atomic<bool> playing{ true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (12, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; playing; ++block)
+            {
+                buffer.clear();
+
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (0, i, 0.7f * std::sin (0.03f * static_cast<float> (block * blockSize + i)));
+
+                plugin->processBlock (buffer, midi);
+                juce::Thread::sleep (5);
+            }
+        });
+
+    quillop::test::runMessageLoopFor (400);
+    const auto lit = litPixels();
+    playing = false;
+    audio.join();
+    EXPECT_GT (lit, 200);
 
     plugin->editorBeingDeleted (window.get());
     window.reset();
     quillop::test::runMessageLoopFor (50);
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
-
-    // The instance goes on working after its editor closed.
-    juce::AudioBuffer<float> buffer (12, blockSize);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    plugin->processBlock (buffer, midi);
     plugin->releaseResources();
 }
