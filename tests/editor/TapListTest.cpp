@@ -188,6 +188,14 @@ TEST_F (TapListRows, ARowMovedToAnotherTapFollowsThatTapOnly)
     row->outputKnob.setValue (-12.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (tapD.output->get(), -12.0f);
 
+    // Scrolled to its end, the list's rows show the last taps, and follow them.
+    list().scrollToEnsureRowIsOnscreen (15);
+    auto* last = dynamic_cast<tap::TapListItem*> (list().getComponentForRowNumber (15));
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->tapIndex, 15);
+    setPosition (processor.taps[15], 0.0f, 0.0f, 0.5f);
+    EXPECT_DOUBLE_EQ (last->zSlider.getValue(), 0.5);
+
     // Something that is not a row is replaced by a row.
     auto* made = list().refreshComponentForRow (5, false, new juce::Component());
     ASSERT_NE (dynamic_cast<tap::TapListItem*> (made), nullptr);
