@@ -41,6 +41,7 @@ TapDelayEditor::TapDelayEditor (TapDelayProcessor& owner)
 
     sceneEditor.setScene (&tapProcessor.scene);
     addAndMakeVisible (sceneEditor);
+    addAndMakeVisible (presetComponent);
 
     tapList.setRowHeight (rowHeight);
     addAndMakeVisible (tapList);
@@ -171,6 +172,8 @@ void TapDelayEditor::resized()
     const auto rest = height - header;
     const auto side = juce::jmin (width, columnWidth);
     const auto left = width - side;
+
+    presetComponent.setBounds (left + 5, 5, juce::jmax (side - 10, 0), juce::jmax (header - 10, 0));
 
     const auto details = juce::jmin (rest, detailsHeight);
     tapDetails.setBounds (left, header + rest - details, side, details);

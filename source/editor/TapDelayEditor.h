@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PresetComponent.h"
 #include "editor/TapDetails.h"
 #include "editor/TapList.h"
 #include "editor/meters/MetersComponent.h"
@@ -14,7 +15,7 @@
 namespace tap
 {
 
-/** The plug-in window: a header band with the product logo; under it the room with its tap
+/** The plug-in window: a header band with the product logo and the preset bar; under it the room with its tap
     markers, the view buttons "Top", "Side", "Rear" and "Orbit" over its upper edge and the output
     meters over its bottom-right corner; beside it a column with the list of the sixteen taps and
     the selected tap's send strips. It owns tap selection and, once per display frame, hands the
@@ -56,6 +57,7 @@ public:
     TapList& getTapList() noexcept { return tapList; }
     TapDetails& getTapDetails() noexcept { return tapDetails; }
     meters::MetersComponent& getMeters() noexcept { return meters; }
+    trelm::PresetComponent& getPresetBar() noexcept { return presetComponent; }
     juce::TextButton& getViewButton (trelm::SceneEditor::ViewMode mode) noexcept;
     const juce::Drawable* getLogo() const noexcept { return logo.get(); }
 
@@ -65,6 +67,7 @@ private:
     TapList tapList{ *this };
     TapDetails tapDetails{ tapProcessor };
     meters::MetersComponent meters;
+    trelm::PresetComponent presetComponent{ &tapProcessor.presetManager };
     juce::TextButton topButton;
     juce::TextButton sideButton;
     juce::TextButton rearButton;

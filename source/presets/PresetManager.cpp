@@ -1001,6 +1001,11 @@ void PresetManager::savePreset (const juce::File& file)
 
     updatePresetLists (juce::sendNotification);
     selectPresetByFile (target);
+
+    // A listed preset just written holds the current settings: they no longer differ from the
+    // selection.
+    if (findPresetIdOfFile (target) >= 0)
+        setPresetDirty (false, juce::sendNotification);
 }
 
 void PresetManager::deletePreset (int id)

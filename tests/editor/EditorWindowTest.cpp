@@ -198,6 +198,51 @@ TEST_F (EditorWindow, ShowsTheSendStripsOfEachPage)
     EXPECT_TRUE (coloursNear (picture.getPixelAt (561 + 70 * 4 + 10, captionY), juce::Colours::darkgrey, 2));
 }
 
+TEST_F (EditorWindow, ShowsThePresetBarAndItsDeleteConfirmation)
+{
+    // A user preset, selected and unchanged.
+    auto& manager = processor.presetManager;
+    const auto file = manager.getUserPresetFolder().getChildFile ("Warm Hall.tappreset");
+    manager.savePreset (file);
+    dispatchPendingMessages();
+    auto& bar = editor->getPresetBar();
+    const auto barArea = bar.getBounds();
+    EXPECT_EQ (barArea, juce::Rectangle<int> (565, 5, 390, 38));
+
+    const auto silverIn = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (coloursNear (image.getPixelAt (x, y), juce::Colours::silver, 10))
+                    ++count;
+
+        return count;
+    };
+
+    auto image = snapshot();
+    writeArtefact (image.getClippedImage (barArea), "preset-bar.png");
+    EXPECT_TRUE (coloursNear (image.getPixelAt (565 + 250, 5 + 6), juce::Colours::darkslategrey, 0));
+    EXPECT_GT (silverIn (image, { 565, 5, 19, 38 }), 40);
+    EXPECT_GT (silverIn (image, { 565 + 371, 5, 19, 38 }), 40);
+    EXPECT_EQ (bar.presetBox.getText(), "Warm Hall");
+
+    // Deleting asks first: "Sure?" with the cancel and confirm pictures in the box's place.
+    bar.deleteCurrentPreset();
+    image = snapshot();
+    writeArtefact (image.getClippedImage (barArea), "preset-bar-confirming.png");
+    EXPECT_FALSE (coloursNear (image.getPixelAt (565 + 250, 5 + 6), juce::Colours::darkslategrey, 8));
+    EXPECT_GT (silverIn (image, bar.cancelButton->getBounds() + barArea.getPosition()), 20);
+    EXPECT_GT (silverIn (image, bar.confirmButton->getBounds() + barArea.getPosition()), 20);
+
+    // A click on the label puts the box back and keeps the preset.
+    click (barArea.getPosition().toFloat() + juce::Point<float> (195.0f, 19.0f));
+    EXPECT_TRUE (bar.presetBox.isVisible());
+    EXPECT_TRUE (file.existsAsFile());
+    file.deleteFile();
+}
+
 TEST_F (EditorWindow, AClickOnARowSelectsItsTapEverywhere)
 {
     // Row F, on its level bar.

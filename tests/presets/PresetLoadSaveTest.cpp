@@ -69,9 +69,9 @@ TEST (PresetRoundTrip, SavesEveryParameterAndLoadsItIntoAnotherProcessor)
 
     const auto file = bench.userFolder().getChildFile ("My Lead.tappreset");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (bench.recorder.take(), (Events{ "list", "state" }));
+    EXPECT_EQ (bench.recorder.take(), (Events{ "list", "state", "state" }));
     EXPECT_EQ (manager.getSelectedPresetIndex(), 1);  // no factory presets: user ids start at 1
-    EXPECT_TRUE (manager.isPresetDirty());  // a save leaves the flag as it was
+    EXPECT_FALSE (manager.isPresetDirty());  // the saved preset holds the current settings
 
     const auto xml = parse (file);
     ASSERT_NE (xml, nullptr);
@@ -305,8 +305,9 @@ TEST (PresetNotifications, EachOperationSendsWhatItChanges)
           {},
           -1,
           true },
-        // The copy of the moved value marks the preset changed; the user folder's own file comes
-        // before its sub-folder's, so the new preset takes id 2.
+        // The copy of the moved value marks the preset changed; the new preset holds it, so the
+        // state matches the selection again. The user folder's own file comes before its
+        // sub-folder's, so the new preset takes id 2.
         { "save a moved value while clean",
           [] (PresetBench& b)
           {
@@ -314,9 +315,9 @@ TEST (PresetNotifications, EachOperationSendsWhatItChanges)
               b.set ("Tap-A-X", 0.9f);
           },
           [] (PresetBench& b) { b.manager->savePreset (b.userFolder().getChildFile ("New")); },
-          { "state", "list", "state" },
+          { "state", "list", "state", "state" },
           2,
-          true },
+          false },
         { "delete the selected user preset",
           loadU,
           [] (PresetBench& b) { b.manager->deletePreset (2); },
