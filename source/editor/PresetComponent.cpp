@@ -462,63 +462,61 @@ void PresetComponent::showConfirmation (bool show)
                                  });
 }
 
-void PresetComponent::openPreset()
+PresetManager* PresetComponent::startFileAction (const std::function<void()>& customHandler)
 {
     auto* manager = presetManager.get();
 
     if (manager == nullptr)
-        return;
+        return nullptr;
 
     showConfirmation (false);
 
+    // A product that handles its files itself gets only its hook.
     if (customFileHandling)
     {
-        if (onOpenPreset)
-            onOpenPreset();
+        if (customHandler)
+            customHandler();
 
-        return;
+        return nullptr;
     }
 
+    return manager;
+}
+
+void PresetComponent::showDialog (const juce::String& title, const juce::File& start, int dialogFlags,
+                                  void (PresetComponent::*result) (const juce::File&))
+{
     if (showFileDialog)
-        showFileDialog ({ "Load a preset file...", manager->getUserPresetFolder(), "*." + manager->getFileExtension(),
-                          openFlags },
-                        [safe = juce::Component::SafePointer<PresetComponent> (this)] (const juce::File& file)
+        showFileDialog ({ title, start, "*." + presetManager->getFileExtension(), dialogFlags },
+                        [safe = juce::Component::SafePointer<PresetComponent> (this), result] (const juce::File& file)
                         {
-                            if (safe != nullptr)
-                                safe->openResult (file);
+                            // A cancelled dialog ends with no file.
+                            if (safe != nullptr && file != juce::File() && safe->presetManager != nullptr)
+                                (safe.getComponent()->*result) (file);
                         });
+}
+
+void PresetComponent::openPreset()
+{
+    if (auto* manager = startFileAction (onOpenPreset))
+        showDialog ("Load a preset file...", manager->getUserPresetFolder(), openFlags, &PresetComponent::openResult);
 }
 
 void PresetComponent::openResult (const juce::File& file)
 {
-    auto* manager = presetManager.get();
-
-    if (file == juce::File() || manager == nullptr)
-        return;
-
     if (onOpenPreset)
         onOpenPreset();
 
     if (file.existsAsFile())
-        manager->loadPresetFile (file);
+        presetManager->loadPresetFile (file);
 }
 
 void PresetComponent::savePreset()
 {
-    auto* manager = presetManager.get();
+    auto* manager = startFileAction (onSavePreset);
 
     if (manager == nullptr)
         return;
-
-    showConfirmation (false);
-
-    if (customFileHandling)
-    {
-        if (onSavePreset)
-            onSavePreset();
-
-        return;
-    }
 
     // The selected preset's own file when it is there, else the user preset folder.
     auto start = manager->getUserPresetFolder();
@@ -527,21 +525,12 @@ void PresetComponent::savePreset()
         selectedFile.has_value() && selectedFile->exists())
         start = *selectedFile;
 
-    if (showFileDialog)
-        showFileDialog ({ "Save a preset file...", start, "*." + manager->getFileExtension(), saveFlags },
-                        [safe = juce::Component::SafePointer<PresetComponent> (this)] (const juce::File& file)
-                        {
-                            if (safe != nullptr)
-                                safe->saveResult (file);
-                        });
+    showDialog ("Save a preset file...", start, saveFlags, &PresetComponent::saveResult);
 }
 
 void PresetComponent::saveResult (const juce::File& file)
 {
     auto* manager = presetManager.get();
-
-    if (file == juce::File() || manager == nullptr)
-        return;
 
     if (onSavePreset)
         onSavePreset();

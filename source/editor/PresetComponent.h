@@ -135,6 +135,9 @@ public:
 
 private:
     void showConfirmation (bool show);
+    PresetManager* startFileAction (const std::function<void()>& customHandler);
+    void showDialog (const juce::String& title, const juce::File& start, int dialogFlags,
+                     void (PresetComponent::*result) (const juce::File&));
     void openResult (const juce::File& file);
     void saveResult (const juce::File& file);
 
