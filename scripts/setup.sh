@@ -14,7 +14,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache dpkg-dev git ca-certificates
   debian-archive-keyring
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-  libxcursor-dev libxext-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
+  libxcursor-dev libxext-dev libxtst-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core

@@ -2,7 +2,7 @@
 // everything below passes through the plug-in client that wraps the processor (its parameter
 // list, bus arrangements, process call and state chunks) and not through the processor directly.
 #include "MessagePump.h"
-#include "ScreenCapture.h"
+#include "RealScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -459,4 +459,64 @@ TEST (HostedPlugin, EditorOpensInAHostWindowAndItsMetersFollowTheAudio)
     quillop::test::runMessageLoopFor (50);
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     plugin->releaseResources();
+}
+
+TEST (HostedPlugin, ARealClickOnTheNextArrowStepsToTheNextPresetAndTheHostSeesItsValues)
+{
+    // A factory preset in the plug-in's preset folder, there before the plug-in loads.
+    const auto factoryFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                   .getChildFile ("Varnholt/Quillop/Presets");
+    const auto cleanUp = [] ()
+    {
+        for (auto location : { juce::File::userApplicationDataDirectory, juce::File::userDocumentsDirectory })
+            juce::File::getSpecialLocation (location).getChildFile ("Varnholt").deleteRecursively();
+    };
+    cleanUp();
+    ASSERT_TRUE (factoryFolder.createDirectory());
+    ASSERT_TRUE (factoryFolder.getChildFile ("Wide.tappreset")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<Quillop preset_version=\"0.2.0\" product_name=\"Quillop\" preset_name=\"Wide\">\n"
+                                       "  <PARAM id=\"Tap-A-X\" value=\"0.5\"/>\n"
+                                       "  <PARAM id=\"Tap-B-Output\" value=\"-24\"/>\n"
+                                       "</Quillop>\n"));
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (960, 400);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    quillop::test::runMessageLoopFor (300);
+
+    // The next arrow at the right end of the preset bar, (565, 5, 390, 38) in the window: a new
+    // instance has no preset selected, so the first click selects "Initialize" (which changes no
+    // value) and the second the factory preset.
+    const auto nextArrow = window->getScreenPosition() + juce::Point<int> (565 + 371 + 9, 5 + 19);
+
+    for (int click = 0; click < 2; ++click)
+    {
+        ASSERT_TRUE (quillop::test::clickOnScreen (nextArrow));
+        quillop::test::runMessageLoopFor (600);
+    }
+
+    EXPECT_NEAR (getParameter (*plugin, "Tap-A X"), 0.75f, 1.0e-6f);
+    EXPECT_NEAR (getParameter (*plugin, "Tap-B Output"), 0.76f, 1.0e-6f);
+
+    // The host's saved state holds the preset's values, and a fresh instance takes them.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto restored = loadPlugin();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_NEAR (getParameter (*restored, "Tap-A X"), 0.75f, 1.0e-6f);
+    EXPECT_NEAR (getParameter (*restored, "Tap-B Output"), 0.76f, 1.0e-6f);
+
+    plugin->editorBeingDeleted (window.get());
+    window.reset();
+    quillop::test::runMessageLoopFor (50);
+    restored.reset();
+    plugin.reset();
+    cleanUp();
 }

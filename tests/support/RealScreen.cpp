@@ -1,8 +1,9 @@
 // Kept apart from the JUCE headers: Xlib's macros would rename some of their identifiers.
-#include "ScreenCapture.h"
+#include "RealScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace quillop::test
 {
@@ -36,6 +37,30 @@ juce::Image captureScreen (juce::Rectangle<int> area)
 
     XCloseDisplay (display);
     return picture;
+}
+
+bool clickOnScreen (juce::Point<int> position)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const auto available = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+
+    if (available)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), position.x, position.y, CurrentTime);
+        XSync (display, False);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    XCloseDisplay (display);
+    return available;
 }
 
 }  // namespace quillop::test
