@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -44,6 +45,13 @@ void feedOutputLevels (tap::TapDelayProcessor& processor, int frame)
 {
     for (size_t c = 0; c < 12; ++c)
         processor.outputLevels[c] = 0.05f + 0.9f * static_cast<float> ((frame * 7 + static_cast<int> (c) * 3) % 10) / 10.0f;
+}
+
+// Every tap's level moving, as while audio plays.
+void moveTapLevels (tap::TapDelayProcessor& processor, int frame)
+{
+    for (size_t i = 0; i < processor.taps.size(); ++i)
+        processor.taps[i].level = 0.02f + 0.9f * static_cast<float> ((frame * 3 + static_cast<int> (i) * 5) % 16) / 16.0f;
 }
 
 void sceneRepaint (benchmark::State& state)
@@ -124,9 +132,54 @@ void displayFrame (benchmark::State& state)
     delete editor;
 }
 
+// The processor time that an open window takes while it sits on the screen for a second (the
+// message thread and JUCE's own threads; the audio itself is not run): with the output peaks and
+// the taps' levels moving every frame as while audio plays (argument 1), or with everything still
+// (argument 0). Without an X display it is skipped.
+void windowOnScreen (benchmark::State& state)
+{
+    const auto playing = state.range (0) != 0;
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display");
+        return;
+    }
+
+    tap::TapDelayProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    spreadTaps (processor);
+    std::unique_ptr<tap::TapDelayEditor> editor (dynamic_cast<tap::TapDelayEditor*> (processor.createEditorIfNeeded()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    quillop::test::runMessageLoopFor (300);
+    int frame = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::clock();
+
+        for (int step = 0; step < 60; ++step)
+        {
+            if (playing)
+            {
+                feedOutputLevels (processor, ++frame);
+                moveTapLevels (processor, frame);
+            }
+
+            quillop::test::runMessageLoopFor (1000 / 60);
+        }
+
+        state.SetIterationTime (static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC);
+    }
+
+    processor.editorBeingDeleted (editor.get());
+}
+
 BENCHMARK (sceneRepaint)->Arg (trelm::SceneEditor::Top)->Arg (trelm::SceneEditor::Orbit)->Unit (benchmark::kMillisecond);
 BENCHMARK (windowRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (displayFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (windowOnScreen)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 
 /** The summary: each case in milliseconds and as a share of a 60 Hz display frame. */
 class SummaryReporter : public quillop::bench::SecondsReporter
@@ -140,6 +193,7 @@ public:
             { "windowRepaint/", "whole window, 960 x 650" },
             { "displayFrame/", "frame handler" },
         };
+        const auto still = find ("windowOnScreen", "0"), playing = find ("windowOnScreen", "1");
 
         std::printf ("\nSummary (software renderer; a 60 Hz frame lasts 16.7 ms)\n");
         std::printf ("%-32s %12s %14s\n", "case", "ms", "% of a frame");
@@ -148,6 +202,11 @@ public:
             if (const auto found = seconds.find (name); found != seconds.end())
                 std::printf ("%-32s %12.4f %14.2f\n", label.c_str(), found->second * 1.0e3,
                              found->second * 60.0 * 100.0);
+
+        for (const auto& [label, perSecond] : { std::pair ("still", still), std::pair ("playing", playing) })
+            if (perSecond > 0.0)
+                std::printf ("open window, one second on screen, %s: %.1f ms of processor time (%.1f %% of a core)\n",
+                             label, perSecond * 1.0e3, perSecond * 100.0);
     }
 };
 }  // namespace

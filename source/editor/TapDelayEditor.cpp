@@ -1,6 +1,7 @@
 #include "editor/TapDelayEditor.h"
 
 #include "editor/EmbeddedResourceLookup.h"
+#include "scene/TapSceneObject.h"
 
 #include <array>
 #include <tuple>
@@ -161,7 +162,11 @@ void TapDelayEditor::handleDisplayFrame()
     if (meters.isShowing() && meters.getNumChannels() > 0)
         meters.refresh (false);
 
-    sceneEditor.repaint();
+    // The markers draw their taps' levels: each one whose picture changed is drawn again. The rest
+    // of the room changes only with the camera or the size, which repaint it themselves.
+    for (auto& object : sceneEditor.objects)
+        if (auto* marker = dynamic_cast<TapSceneObject*> (object.get()))
+            marker->repaintIfChanged();
 }
 
 void TapDelayEditor::resized()

@@ -91,8 +91,41 @@ float TapListItem::levelFraction (float level) noexcept
     return juce::jlimit (0.0f, 1.0f, (juce::jmax (20.0f * std::log10 (level), -50.0f) + 50.0f) / 50.0f);
 }
 
+int TapListItem::levelBarLength() const
+{
+    if (! isBound())
+        return 0;
+
+    const auto level = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].level.load (std::memory_order_relaxed);
+    return juce::jmax (0, juce::roundToInt (static_cast<float> (levelArea.getWidth()) * levelFraction (level)));
+}
+
+bool TapListItem::isTapOn() const
+{
+    if (! isBound())
+        return true;
+
+    const auto* active = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].active;
+    return active == nullptr || active->get();
+}
+
+bool TapListItem::repaintIfChanged()
+{
+    if (paintedOn != isTapOn())
+        repaint();
+    else if (paintedLength != levelBarLength())
+        repaint (levelArea);
+    else
+        return false;
+
+    return true;
+}
+
 void TapListItem::paint (juce::Graphics& g)
 {
+    paintedOn = isTapOn();
+    paintedLength = levelBarLength();
+
     g.setColour (juce::Colours::silver);
 
     for (const auto& [text, area] : { std::pair ("X:", xLabelArea), std::pair ("Y:", yLabelArea),
@@ -102,19 +135,15 @@ void TapListItem::paint (juce::Graphics& g)
     if (! isBound())
         return;
 
-    const auto level = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].level.load (std::memory_order_relaxed);
-
     juce::Graphics::ScopedSaveState state (g);
     juce::Path outline;
     outline.addRoundedRectangle (levelArea.toFloat(), 2.0f);
     g.reduceClipRegion (outline);
     g.fillAll (juce::Colours::black);
 
-    const auto filled = juce::roundToInt (static_cast<float> (levelArea.getWidth()) * levelFraction (level));
-
-    if (filled > 0)
+    if (paintedLength > 0)
     {
-        g.reduceClipRegion (levelArea.withWidth (filled));
+        g.reduceClipRegion (levelArea.withWidth (paintedLength));
         g.fillAll (juce::Colours::green);
     }
 }

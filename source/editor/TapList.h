@@ -32,6 +32,11 @@ public:
         above all of it. */
     static float levelFraction (float level) noexcept;
 
+    /** What the row does once per display frame: it repaints its level bar when the bar's length
+        changed, and the whole row (with the tap's square under it) when the tap was switched on or
+        off. Returns whether it asked for a repaint. */
+    bool repaintIfChanged();
+
     TapDelayEditor& editor;
     TapList& list;
     int tapIndex = -1;
@@ -48,8 +53,14 @@ public:
 private:
     void releaseAttachments();
     bool isBound() const noexcept;
+    int levelBarLength() const;
+    bool isTapOn() const;
 
-    juce::VBlankAttachment redrawAttachment{ this, [this] { repaint(); } };
+    // What the last painting showed.
+    int paintedLength = -1;
+    bool paintedOn = true;
+
+    juce::VBlankAttachment redrawAttachment{ this, [this] { repaintIfChanged(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapListItem)
 };

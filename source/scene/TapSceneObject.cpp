@@ -207,13 +207,30 @@ float TapSceneObject::ringOpacity (float level) noexcept
     return juce::jlimit (0.0f, 1.0f, opacity);
 }
 
+juce::uint8 TapSceneObject::ringAlphaNow() const
+{
+    return juce::Colours::black.withAlpha (ringOpacity (tap.level.load (std::memory_order_relaxed))).getAlpha();
+}
+
+bool TapSceneObject::repaintIfChanged()
+{
+    if (paintedRingAlpha == ringAlphaNow() && paintedOn == isTapOn())
+        return false;
+
+    repaint();
+    return true;
+}
+
 void TapSceneObject::paint (juce::Graphics& g)
 {
-    const auto colour = isTapOn() ? tap.colour : offColour (tap.colour);
+    paintedOn = isTapOn();
+    paintedRingAlpha = ringAlphaNow();
+
+    const auto colour = paintedOn ? tap.colour : offColour (tap.colour);
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
 
-    g.setColour (colour.withAlpha (ringOpacity (tap.level.load (std::memory_order_relaxed))));
+    g.setColour (colour.withAlpha (static_cast<juce::uint8> (paintedRingAlpha)));
     g.fillEllipse (0.0f, 0.0f, width, height);
 
     g.setColour (colour);

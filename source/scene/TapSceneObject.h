@@ -45,6 +45,10 @@ public:
         clear, 0 dB and above opaque. */
     static float ringOpacity (float level) noexcept;
 
+    /** Repaints the marker when what it shows of its tap (the ring's opacity for the tap's level,
+        on or off) differs from what it last painted. Returns whether it asked for a repaint. */
+    bool repaintIfChanged();
+
     /** Whether a press has begun the position gestures that a release has not yet ended. */
     bool hasOpenGestures() const noexcept { return gesturesOpen; }
 
@@ -60,10 +64,15 @@ public:
 
 private:
     bool isTapOn() const;
+    juce::uint8 ringAlphaNow() const;
     void beginPositionGestures();
     void endPositionGestures();
 
     bool gesturesOpen = false;
+
+    // What the last painting showed.
+    int paintedRingAlpha = -1;
+    bool paintedOn = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapSceneObject)
 };

@@ -109,6 +109,27 @@ TEST_F (TapListRows, FillTheLevelBarFromMinus50DecibelsToFullScale)
     }
 }
 
+TEST_F (TapListRows, AreDrawnAgainOnlyWhenTheirBarOrTheTapsStateChanged)
+{
+    auto row = makeRow (2);
+    row->setSize (392, 40);
+    paintRow (*row, false);
+    EXPECT_FALSE (row->repaintIfChanged());
+
+    // A level that moves the bar by a pixel, and only such a level.
+    processor.taps[2].level = 0.1f;
+    EXPECT_TRUE (row->repaintIfChanged());
+    paintRow (*row, false);
+    processor.taps[2].level = 0.1001f;
+    EXPECT_FALSE (row->repaintIfChanged());
+
+    // Switched off by the host: the whole row, for the square under it.
+    processor.taps[2].active->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (row->repaintIfChanged());
+    paintRow (*row, false);
+    EXPECT_FALSE (row->repaintIfChanged());
+}
+
 TEST_F (TapListRows, DrawTheSquareInTheTapsColourHalfClearUnlessSelected)
 {
     auto row = makeRow (4);

@@ -201,6 +201,25 @@ TEST_F (Marker, DrawsTheLevelAsTheOpacityOfItsRing)
     EXPECT_TRUE (coloursNear (off.getPixelAt (8, 15), tapA().colour.withSaturation (0.2f).withBrightness (0.3f), 2));
 }
 
+TEST_F (Marker, IsDrawnAgainOnlyWhenWhatItShowsOfItsTapChanged)
+{
+    render (marker());
+    EXPECT_FALSE (marker().repaintIfChanged());
+
+    // A level that changes the ring's opacity, and only such a level.
+    tapA().level = 0.5f;
+    EXPECT_TRUE (marker().repaintIfChanged());
+    render (marker());
+    tapA().level = 0.5000001f;
+    EXPECT_FALSE (marker().repaintIfChanged());
+
+    // Switched off by the host.
+    tapA().active->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (marker().repaintIfChanged());
+    render (marker());
+    EXPECT_FALSE (marker().repaintIfChanged());
+}
+
 TEST (TapColours, LettersAreBlackOnTheLightTapColoursAndWhiteOnTheDarkOnes)
 {
     // The tap colours: hue i / 16, saturation 0.8333333, brightness 180 / 255. The yellows and
