@@ -448,8 +448,15 @@ TEST (HostedPlugin, EditorOpensInAHostWindowAndItsMetersFollowTheAudio)
             }
         });
 
-    quillop::test::runMessageLoopFor (400);
-    const auto lit = litPixels();
+    // Frames come at the display's rate; a loaded machine may take a while for the first ones.
+    auto lit = 0;
+
+    for (int attempt = 0; attempt < 30 && lit <= 200; ++attempt)
+    {
+        quillop::test::runMessageLoopFor (100);
+        lit = litPixels();
+    }
+
     playing = false;
     audio.join();
     EXPECT_GT (lit, 200);
@@ -495,11 +502,12 @@ TEST (HostedPlugin, ARealClickOnTheNextArrowStepsToTheNextPresetAndTheHostSeesIt
     // value) and the second the factory preset.
     const auto nextArrow = window->getScreenPosition() + juce::Point<int> (565 + 371 + 9, 5 + 19);
 
-    for (int click = 0; click < 2; ++click)
-    {
-        ASSERT_TRUE (quillop::test::clickOnScreen (nextArrow));
-        quillop::test::runMessageLoopFor (600);
-    }
+    ASSERT_TRUE (quillop::test::clickOnScreen (nextArrow));
+    quillop::test::runMessageLoopFor (600);
+    ASSERT_TRUE (quillop::test::clickOnScreen (nextArrow));
+
+    for (int attempt = 0; attempt < 30 && std::abs (getParameter (*plugin, "Tap-A X") - 0.75f) > 1.0e-6f; ++attempt)
+        quillop::test::runMessageLoopFor (100);
 
     EXPECT_NEAR (getParameter (*plugin, "Tap-A X"), 0.75f, 1.0e-6f);
     EXPECT_NEAR (getParameter (*plugin, "Tap-B Output"), 0.76f, 1.0e-6f);
