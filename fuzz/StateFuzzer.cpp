@@ -3,7 +3,7 @@
 // leaves a saved state that restores to itself.
 #include "JuceEnvironment.h"
 
-#include "engine/StateStream.h"
+#include "presets/StateStream.h"
 #include "engine/TapDelayProcessor.h"
 
 #include <cstdint>

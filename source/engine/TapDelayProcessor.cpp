@@ -1,6 +1,6 @@
 #include "engine/TapDelayProcessor.h"
 
-#include "engine/StateStream.h"
+#include "presets/StateStream.h"
 
 #include <cmath>
 #include <set>

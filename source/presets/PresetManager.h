@@ -2,6 +2,7 @@
 
 #include "presets/Config.h"
 #include "presets/ProductInfo.h"
+#include "presets/StateMerge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,11 +140,6 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
-
-/** Copies the source's properties onto the target and merges its children into the target's,
-    down to the given depth. "PARAM" nodes pair only with "PARAM" nodes of the same "id"; their
-    "id" is never written, and a "value" that is not a finite number is skipped. */
-void mergeStateTree (const juce::ValueTree& source, juce::ValueTree target, int depth);
 
 /** The preset code's one debug channel. */
 void writeDebugLog (const juce::String& message);

@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 
-#include "engine/StateStream.h"
+#include "presets/StateStream.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

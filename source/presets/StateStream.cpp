@@ -1,4 +1,4 @@
-#include "engine/StateStream.h"
+#include "presets/StateStream.h"
 
 #include <cstdint>
 #include <cstring>
