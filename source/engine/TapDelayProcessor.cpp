@@ -11,7 +11,7 @@ namespace tap
 namespace
 {
 const trelm::ProductInfo productInfo{ "Quillop",
-                                      "0.2.0",
+                                      QUILLOP_VERSION,
                                       "Immersive Tap Delay.",
                                       "Varnholt",
                                       "Copyright 2026 Varnholt",

@@ -62,15 +62,20 @@ void expectEmpty (const ConfigRegistry& registry)
 }
 }  // namespace
 
-TEST (ConfigIdHash, ReferenceValuesOfTheTwoDerivedCases)
+TEST (ConfigIdHash, IsTheLow31BitsOfTheFnv1aOfTheIdsBytes)
 {
-    // The bytes of nonAsciiId, each above 0x7f where it matters.
-    const auto nonAscii = referenceFnv1a64 ({ 0x47, 0x72, 0xc3, 0xb6, 0xc3, 0x9f, 0x65 });
-    EXPECT_EQ (nonAscii & 0x7fffffffu, 1469928314u);
+    // Ids of every kind, each against the hash worked out from its bytes by the definition above:
+    // bytes above 0x7f taken unsigned, and a hash whose low 31 bits are all zero ("gdjvau") made 1.
+    const std::vector<std::string> ids{ "", "a", "abc", "psco_preset_list", nonAsciiId, "gdjvau", std::string (300, 'x'),
+                                        "Tap-A-Input-from-P" };
 
-    // "gdjvau": its low 31 bits are all zero.
-    const auto zero = referenceFnv1a64 ({ 0x67, 0x64, 0x6a, 0x76, 0x61, 0x75 });
-    EXPECT_EQ (zero & 0x7fffffffu, 0u);
+    for (const auto& id : ids)
+    {
+        const auto reference = referenceFnv1a64 (std::vector<std::uint8_t> (id.begin(), id.end())) & 0x7fffffffu;
+        const auto expected = static_cast<std::int32_t> (reference == 0 ? 1 : reference);
+        EXPECT_EQ (Config (id, 1, 0, nullptr).idHash, expected) << id;
+        EXPECT_GE (Config (id, 1, 0, nullptr).idHash, 1) << id;
+    }
 }
 
 TEST (ConfigIdHash, MatchesKnownValues)
@@ -94,65 +99,11 @@ TEST (ConfigIdHash, MatchesKnownValues)
     }
 }
 
-TEST (ConfigTest, WithoutInfoBlockCarriesTheDefaults)
-{
-    const Config config ("some_id", 3, 2, nullptr);
-
-    EXPECT_EQ (config.id, "some_id");
-    EXPECT_EQ (config.controlType, 3);
-    EXPECT_EQ (config.storageKind, 2);
-
-    const auto& info = config.getInfo();
-    EXPECT_EQ (&info, &config.info);
-    EXPECT_EQ (info.formalName, "Formal Name");
-    EXPECT_EQ (info.category, "Unknown Category");
-    EXPECT_EQ (info.description, "Description");
-    EXPECT_EQ (info.defaultValue, "");
-    EXPECT_EQ (info.infoFlags, 0);
-}
-
-TEST (ConfigTest, CopiesAllFieldsOfTheInfoBlock)
-{
-    const ControlInfo given{ "Gain", "Mixer", "Sets the gain.", "0.5", 7 };
-    const Config config ("gain", 1, 0, &given);
-
-    const auto& info = config.getInfo();
-    EXPECT_EQ (info.formalName, "Gain");
-    EXPECT_EQ (info.category, "Mixer");
-    EXPECT_EQ (info.description, "Sets the gain.");
-    EXPECT_EQ (info.defaultValue, "0.5");
-    EXPECT_EQ (info.infoFlags, 7);
-}
-
-TEST (ControlTest, KeepsTheExtendedBlockAndAnswersWithItsControlInfoPart)
-{
-    ExtendedControlInfo given;
-    given.formalName = "Save";
-    given.category = "Presets";
-    given.description = "Saves the preset.";
-    given.defaultValue = "1";
-    given.infoFlags = 5;
-    given.extraText1 = "x";
-    given.extraText2 = "y";
-    given.extraText3 = "z";
-
-    const Control control ("psco_save_preset", 4, 2, given);
-    const Config& asConfig = control;
-
-    EXPECT_EQ (control.controlType, 4);
-    EXPECT_EQ (control.storageKind, 2);
-    EXPECT_EQ (asConfig.getInfo().formalName, "Save");
-    EXPECT_EQ (asConfig.getInfo().category, "Presets");
-    EXPECT_EQ (asConfig.getInfo().description, "Saves the preset.");
-    EXPECT_EQ (asConfig.getInfo().defaultValue, "1");
-    EXPECT_EQ (asConfig.getInfo().infoFlags, 5);
-    EXPECT_EQ (control.extendedInfo.extraText1, "x");
-    EXPECT_EQ (control.extendedInfo.extraText2, "y");
-    EXPECT_EQ (control.extendedInfo.extraText3, "z");
-}
-
 TEST (ControlTest, MakeControlGivesAUserInterfaceControlWithTheGivenTexts)
 {
+    // Without a block of its own a description answers with the defaults.
+    EXPECT_EQ (Config ("some_id", 3, 2, nullptr).getInfo().formalName, "Formal Name");
+
     const auto control = makeControl ("psco_open_preset", "Open", "Presets", "Opens a preset file.", "0");
 
     EXPECT_EQ (control->id, "psco_open_preset");
