@@ -220,9 +220,4 @@ void TapDelayEditor::paint (juce::Graphics& g)
                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
 }
 
-juce::AudioProcessorEditor* TapDelayProcessor::createEditor()
-{
-    return new TapDelayEditor (*this);
-}
-
 }  // namespace tap

@@ -6,6 +6,7 @@
 #include "editor/meters/MetersComponent.h"
 #include "engine/TapDelayProcessor.h"
 #include "scene/SceneEditor.h"
+#include "scene/TapSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,6 +22,7 @@ namespace tap
     the selected tap's send strips. It owns tap selection and, once per display frame, hands the
     output levels to the meters and brings the room up to date with the audio. */
 class TapDelayEditor : public juce::AudioProcessorEditor
+    , public TapSelection
 {
 public:
     static constexpr int defaultWidth = 960;
@@ -38,7 +40,7 @@ public:
 
     /** Selects the tap (0 for A to 15 for P) in the list, the details and the room; other indices
         are ignored. */
-    void selectTap (int index);
+    void selectTap (int index) override;
 
     /** Lights the view button of the mode alone. */
     void updateViewButtons (trelm::SceneEditor::ViewMode mode);

@@ -1,9 +1,9 @@
 #include "scene/TapSceneObject.h"
 
 #include "editor/TapColours.h"
-#include "editor/TapDelayEditor.h"
 #include "engine/Tap.h"
 #include "scene/SceneEditor.h"
+#include "scene/TapSelection.h"
 
 #include <array>
 #include <cmath>
@@ -110,7 +110,7 @@ void TapSceneObject::mouseDown (const juce::MouseEvent& e)
 {
     toFront (false);
 
-    if (auto* window = findParentComponentOfClass<TapDelayEditor>())
+    if (auto* window = findParentComponentOfClass<TapSelection>())
         window->selectTap (static_cast<int> (index));
 
     dragAnchor = editor.getLocalPoint (e.eventComponent, e.position);
