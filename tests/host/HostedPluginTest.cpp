@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,6 +76,49 @@ float getParameter (juce::AudioProcessor& plugin, const juce::String& name)
     return parameter != nullptr ? parameter->getValue() : -1.0f;
 }
 
+// The symbols a shared library defines for others to use: the global and weak entries of its
+// dynamic symbol table that it does not take from elsewhere.
+std::vector<std::string> exportedSymbols (const juce::File& library)
+{
+    juce::MemoryBlock bytes;
+
+    if (! library.loadFileAsData (bytes) || bytes.getSize() < sizeof (Elf64_Ehdr))
+        return { "(unreadable)" };
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*> (data);
+
+    if (std::memcmp (header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64
+        || header->e_shoff + header->e_shnum * sizeof (Elf64_Shdr) > size)
+        return { "(not a 64-bit ELF file)" };
+
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*> (data + header->e_shoff);
+    std::vector<std::string> names;
+
+    for (int i = 0; i < header->e_shnum; ++i)
+    {
+        const auto& table = sections[i];
+
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= header->e_shnum)
+            continue;
+
+        const auto& strings = sections[table.sh_link];
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*> (data + table.sh_offset);
+
+        for (size_t k = 0; k < table.sh_size / sizeof (Elf64_Sym); ++k)
+        {
+            const auto binding = ELF64_ST_BIND (symbols[k].st_info);
+
+            if (symbols[k].st_shndx != SHN_UNDEF && (binding == STB_GLOBAL || binding == STB_WEAK))
+                names.emplace_back (data + strings.sh_offset + symbols[k].st_name);
+        }
+    }
+
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
 struct LayoutCase
 {
     const char* label;
@@ -96,6 +144,15 @@ TEST (HostedPlugin, BundleHoldsOneDelayEffectFromVarnholt)
     // The VST3 sub-categories, "Fx" first, as the client declares them.
     EXPECT_EQ (description.category, "Fx|Delay");
     EXPECT_FALSE (description.isInstrument);
+}
+
+TEST (HostedPlugin, ModuleExportsOnlyItsEntryPoints)
+{
+    // Another plug-in in the same host process, or another version of this one, can bind to
+    // nothing of ours.
+    const auto module = juce::File (bundlePath()).getChildFile ("Contents/x86_64-linux/Quillop.so");
+    ASSERT_TRUE (module.existsAsFile());
+    EXPECT_EQ (exportedSymbols (module), (std::vector<std::string>{ "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
 }
 
 TEST (HostedPlugin, HostSeesTheTapParametersInTheirGroupsAndTheClientsBypass)
