@@ -10,7 +10,7 @@ namespace tap
 int historyLength (double sampleRate, int blockSize) noexcept
 {
     // 3 s at the host's rate plus two blocks; a rate that is not usable counts as 0 Hz.
-    const auto rate = sampleRate >= 0.0 ? sampleRate : 0.0;
+    const auto rate = std::isfinite (sampleRate) && sampleRate >= 0.0 ? sampleRate : 0.0;
     const auto blocks = 2 * static_cast<double> (std::max (blockSize, 0));
     const auto length = rate * 3.0 + blocks;
 

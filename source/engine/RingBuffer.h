@@ -27,7 +27,7 @@ struct RingBuffer
 };
 
 /** The length of a history: three seconds at sampleRate plus two blocks, the fraction dropped.
-    A sample rate that is negative or not a number counts as 0. */
+    A sample rate that is negative or not finite counts as 0. */
 int historyLength (double sampleRate, int blockSize) noexcept;
 
 }  // namespace tap

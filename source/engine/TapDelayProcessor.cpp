@@ -99,8 +99,8 @@ const juce::String TapDelayProcessor::getName() const
 
 void TapDelayProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A rate that is negative or not a number prepares as for 0 Hz.
-    const auto rate = sampleRate >= 0.0 ? sampleRate : 0.0;
+    // A rate that is negative or not finite prepares as for 0 Hz.
+    const auto rate = std::isfinite (sampleRate) && sampleRate >= 0.0 ? sampleRate : 0.0;
     const auto layout = getBusesLayout();
     const auto inputSet = layout.getMainInputChannelSet();
     const auto outputSet = layout.getMainOutputChannelSet();
@@ -387,6 +387,17 @@ void TapDelayProcessor::setStateInformation (const void* data, int sizeInBytes)
     // start reads as the 1 ms the parameter state holds, and stays at 0.2 ms).
     const auto currentValue = [] (const juce::RangedAudioParameter& parameter)
     { return parameter.convertFrom0to1 (parameter.getValue()); };
+
+    // The parameter state binds a parameter to the first child with its id, of whatever type: only
+    // "PARAM" nodes may carry parameter values, so any other node naming a parameter goes.
+    for (auto i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+
+        if (! child.hasType (paramType) && child.hasProperty (idProperty)
+            && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+            tree.removeChild (i, nullptr);
+    }
 
     std::set<juce::String> named;
 

@@ -322,6 +322,7 @@ TEST (Processor, PrepareSizesEverything)
         { S::mono(), S::create7point1point4(), 0.0, 256, 1.0, 512, 515, 0 },
         { S::mono(), S::stereo(), -44100.0, 256, 1.0, 512, 515, 0 },
         { S::mono(), S::stereo(), nan, 256, 1.0, 512, 515, 0 },
+        { S::mono(), S::stereo(), std::numeric_limits<double>::infinity(), 256, 1.0, 512, 515, 0 },
     };
 
     for (const auto& c : cases)
@@ -550,4 +551,34 @@ TEST (ProcessorState, ForeignTreeReplacesTheState)
     // Everything the tree does not name keeps its value, the changed output gain included.
     expected["Tap-A-X"] = { 0.75f, 0.5f };
     expectSameValues (expected, valuesOf (processor));
+}
+
+TEST (ProcessorState, OnlyParameterNodesCarryParameterValues)
+{
+    struct ForeignCase
+    {
+        const char* what;
+        const char* value;
+    };
+
+    // A node of another type naming a parameter, ahead of the parameter nodes, where the
+    // parameter state would bind the parameter to it; the tree names no "PARAM" for Tap-A-X.
+    for (const auto& c : { ForeignCase{ "not a number", "nan" }, ForeignCase{ "a number", "-0.5" } })
+    {
+        SCOPED_TRACE (c.what);
+        TapDelayProcessor processor;
+        set (processor, "Tap-A-X", 0.75f);
+        auto tree = processor.parameters.copyState();
+        tree.removeChild (tree.getChildWithProperty ("id", "Tap-A-X"), nullptr);
+        tree.addChild (juce::ValueTree ("Other", { { "id", "Tap-A-X" }, { "value", c.value } }), 0, nullptr);
+        const auto bytes = bytesOf (tree);
+
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_FLOAT_EQ (ownValueOf (processor, "Tap-A-X"), 0.75f);
+
+        // Nothing but the parameter's own node names it, in the state and in what is saved next.
+        const auto state = processor.parameters.copyState();
+        EXPECT_EQ (state.getChildWithProperty ("id", "Tap-A-X").getType().toString(), "PARAM");
+        EXPECT_FALSE (state.getChildWithName ("Other").isValid());
+    }
 }

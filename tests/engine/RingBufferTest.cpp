@@ -110,7 +110,8 @@ TEST (RingBuffer, HistoryLength)
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
 
-    // Three seconds plus two blocks, fraction dropped; no sample rate below 0.
+    // Three seconds plus two blocks, fraction dropped; a rate that is negative or not finite counts
+    // as 0.
     const struct
     {
         double sampleRate;
@@ -124,6 +125,7 @@ TEST (RingBuffer, HistoryLength)
         { 0.0, 512, 1024 },
         { -48000.0, 512, 1024 },
         { nan, 256, 512 },
+        { std::numeric_limits<double>::infinity(), 256, 512 },
         { 0.0, 0, 0 },
     };
 

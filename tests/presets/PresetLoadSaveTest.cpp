@@ -410,6 +410,27 @@ TEST (PresetLoading, NoPresetChangesTheIdOfAParameterNode)
     }
 }
 
+TEST (PresetLoading, OnlyParameterNodesCarryParameterValuesIntoTheState)
+{
+    PresetBench bench;
+    auto& manager = bench.start();
+    bench.set ("Tap-A-X", 0.75f);
+    bench.tick();
+
+    // Nodes of another type naming parameters: the merge would append them to the state, where the
+    // parameter state binds a parameter to the first child with its id.
+    const auto file = writeFile (bench.factoryFolder().getSiblingFile ("odd.tappreset"),
+                                 presetText ("Odd", { { "Tap-A-Output", "-6" } })
+                                     .replace ("<PARAM", "<NOTE id=\"Tap-A-X\" value=\"nan\"/>\n  <PARAM")
+                                     .replace ("</Quillop>", "<NOTE id=\"Tap-A-Input-0\" value=\"0\"/>\n</Quillop>"));
+    manager.loadPresetFile (file);
+
+    EXPECT_TRUE (juce::exactlyEqual (bench.get ("Tap-A-X"), 0.75f)) << bench.get ("Tap-A-X");
+    EXPECT_TRUE (juce::exactlyEqual (bench.get ("Tap-A-Input-0"), -100.0f));
+    EXPECT_TRUE (juce::exactlyEqual (bench.get ("Tap-A-Output"), -6.0f));
+    EXPECT_FALSE (bench.state().state.getChildWithName ("NOTE").isValid());
+}
+
 TEST (PresetLoading, ALoadThatAppliesNothingIsNoSuccess)
 {
     using Step = std::function<void (PresetBench&)>;
