@@ -4,9 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace quillop::test;
+
+// What the audio thread must not do, each of which the counter sees: the C allocation functions
+// that JUCE's containers and audio buffers use, operator new, and a layout query.
+TEST (AudioThread, TheAllocationCounterSeesEveryWayToTheHeap)
+{
+    EngineFixture engine;
+    juce::AudioBuffer<float> buffer;
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> allocate;
+    } cases[] = {
+        { "malloc", [] { std::free (static_cast<void* volatile> (std::malloc (64))); } },
+        { "calloc", [] { std::free (static_cast<void* volatile> (std::calloc (4, 16))); } },
+        { "realloc", [] { std::free (static_cast<void* volatile> (std::realloc (nullptr, 64))); } },
+        { "operator new", [] { delete static_cast<int* volatile> (new int (1)); } },
+        { "an audio buffer's resize", [&buffer] { buffer.setSize (2, 1000); } },
+        { "a layout query", [&engine] { [[maybe_unused]] const auto layout = engine.processor.getBusesLayout(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedAllocationCounter counter;
+        c.allocate();
+        EXPECT_GE (counter.allocations(), 1u) << c.what;
+    }
+}
 
 // The worst case for the audio thread: all sixteen taps on and moving, every send that can run
 // audible and gliding because its time and gain change every block, with blocks shorter than,

@@ -3,29 +3,111 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLOP_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLOP_ADDRESS_SANITIZER 1
+#endif
+
+#if QUILLOP_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// Every allocation is counted where it reaches the C allocator, so that operator new and JUCE's
+// containers and audio buffers (which take their memory with malloc, calloc and realloc) are all
+// seen. Without the sanitizers the C allocation functions are replaced by ones that count and hand
+// on to glibc's own; under AddressSanitizer, which owns them, its allocation hook counts.
 namespace
 {
 thread_local bool armed = false;
 thread_local std::size_t allocationCount = 0;
 
-void* allocate (std::size_t size)
+void count() noexcept
 {
     if (armed)
         ++allocationCount;
+}
 
+void* allocate (std::size_t size)
+{
     return std::malloc (size == 0 ? 1 : size);
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (armed)
-        ++allocationCount;
-
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     return std::aligned_alloc (align, rounded);
 }
+
+#if QUILLOP_ADDRESS_SANITIZER
+void onAllocation (const volatile void*, std::size_t) noexcept
+{
+    count();
+}
+
+void onRelease (const volatile void*) noexcept {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+#endif
 }  // namespace
+
+#if ! QUILLOP_ADDRESS_SANITIZER
+extern "C"
+{
+void* __libc_malloc (std::size_t size);
+void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_realloc (void* pointer, std::size_t size);
+void* __libc_memalign (std::size_t alignment, std::size_t size);
+void __libc_free (void* pointer);
+
+void* malloc (std::size_t size)
+{
+    count();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count_, std::size_t size)
+{
+    count();
+    return __libc_calloc (count_, size);
+}
+
+void* realloc (void* pointer, std::size_t size)
+{
+    count();
+    return __libc_realloc (pointer, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    count();
+    return __libc_memalign (alignment, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    count();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** pointer, std::size_t alignment, std::size_t size)
+{
+    count();
+    *pointer = __libc_memalign (alignment, size);
+    return *pointer != nullptr || size == 0 ? 0 : 12;  // ENOMEM
+}
+
+void free (void* pointer)
+{
+    __libc_free (pointer);
+}
+}
+#endif
 
 namespace quillop::test
 {

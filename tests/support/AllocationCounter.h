@@ -5,9 +5,10 @@
 namespace quillop::test
 {
 
-/** Counts the heap allocations that the current thread makes while it lives. The test
-    executables that link this replace the global operator new, so every allocation through
-    new (and thus through std::vector, juce::String, ...) is seen. */
+/** Counts the heap allocations that the current thread makes while it lives: through operator new
+    (std::vector, juce::String, ...) and through malloc, calloc and realloc (JUCE's containers and
+    audio buffers), which the test executables that link this replace (under AddressSanitizer, its
+    allocation hook counts them). */
 class ScopedAllocationCounter
 {
 public:
