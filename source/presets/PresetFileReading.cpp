@@ -38,11 +38,28 @@ bool isReadablePresetFile (const juce::File& file)
     return ! error && size <= static_cast<std::uintmax_t> (PresetManager::maxPresetFileSize);
 }
 
-// The parser expands DTD entities and recurses once per nesting level, so text with a DTD or
-// nested deeper than any preset is refused before it is parsed.
+// The parser expands DTD entities, recurses once per nesting level and never ends on a processing
+// instruction followed by text inside an element, so text with a DTD, nested deeper than any
+// preset or with a processing instruction after the root's start is refused before it is parsed.
 bool isSafeToParse (const juce::String& text)
 {
     const auto* p = text.toRawUTF8();
+
+    // A processing instruction after the start of the first element sends JUCE's parser round in
+    // circles when text follows it (it skips the instruction as white space, then steps back before
+    // it to read the text), also where the parser reads it as content after a broken tag. Presets
+    // hold none but the declaration before the root.
+    for (const auto* q = p; (q = std::strchr (q, '<')) != nullptr; ++q)
+    {
+        if (q[1] != '?' && q[1] != '!')
+        {
+            if (std::strstr (q, "<?") != nullptr)
+                return false;
+
+            break;
+        }
+    }
+
     auto depth = 0;
 
     const auto skipPast = [&p] (const char* terminator) -> bool

@@ -431,6 +431,48 @@ TEST (PresetLoading, OnlyParameterNodesCarryParameterValuesIntoTheState)
     EXPECT_FALSE (bench.state().state.getChildWithName ("NOTE").isValid());
 }
 
+TEST (PresetLoading, TextThatWouldStallOrFloodTheParserIsRefusedUnread)
+{
+    // Each would hang JUCE's XML parser, expand without bound or recurse without bound; each is
+    // refused before the parser sees it, and changes nothing.
+    juce::String deep;
+
+    for (int i = 0; i < 40; ++i)
+        deep << "<L>";
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "a processing instruction followed by text inside an element",
+          presetText ("Stall", { { "Tap-A-X", "0.5" } }).replace ("<PARAM", "<?pi?>x\n  <PARAM") },
+        { "a processing instruction inside a parameter node",
+          "<Quillop preset_name=\"Stall\"><PARAM id=\"Tap-A-X\" value=\"0.5\"><?pi?>y</PARAM></Quillop>" },
+        { "a DTD entity", "<!DOCTYPE Q [<!ENTITY e \"x\">]><Quillop preset_name=\"&e;\"/>" },
+        { "nesting deeper than any preset", "<Quillop preset_name=\"Deep\">" + deep + "</Quillop>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PresetBench bench;
+        auto& manager = bench.start();
+        bench.set ("Tap-A-X", 0.25f);
+        bench.tick();
+
+        manager.loadPresetFile (writeFile (bench.factoryFolder().getSiblingFile ("stall.tappreset"), c.text));
+        EXPECT_TRUE (juce::exactlyEqual (bench.get ("Tap-A-X"), 0.25f));
+    }
+
+    // The declaration before the root is no such instruction.
+    PresetBench bench;
+    auto& manager = bench.start();
+    manager.loadPresetFile (writeFile (bench.factoryFolder().getSiblingFile ("fine.tappreset"),
+                                       presetText ("Fine", { { "Tap-A-X", "0.5" } })));
+    EXPECT_TRUE (juce::exactlyEqual (bench.get ("Tap-A-X"), 0.5f));
+}
+
 TEST (PresetLoading, ALoadThatAppliesNothingIsNoSuccess)
 {
     using Step = std::function<void (PresetBench&)>;
