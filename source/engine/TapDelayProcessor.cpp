@@ -3,7 +3,7 @@
 #include "presets/StateStream.h"
 
 #include <cmath>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace tap
@@ -388,18 +388,26 @@ void TapDelayProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto currentValue = [] (const juce::RangedAudioParameter& parameter)
     { return parameter.convertFrom0to1 (parameter.getValue()); };
 
-    // The parameter state binds a parameter to the first child with its id, of whatever type: only
-    // "PARAM" nodes may carry parameter values, so any other node naming a parameter goes.
+    // The parameter state binds a parameter to the last child with its id, of whatever type. Only
+    // "PARAM" nodes may carry parameter values, so any other node naming a parameter goes; of
+    // several nodes naming one parameter, the last one stays, so that the state holds the node
+    // that the parameter follows and no other.
+    std::unordered_set<juce::String> named;
+    named.reserve (static_cast<size_t> (tree.getNumChildren()));
+
     for (auto i = tree.getNumChildren(); --i >= 0;)
     {
         const auto child = tree.getChild (i);
 
-        if (! child.hasType (paramType) && child.hasProperty (idProperty)
-            && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        const auto namesParameter = [this, &id] { return parameters.getParameter (id) != nullptr; };
+
+        if (child.hasType (paramType) ? ! named.insert (id).second && namesParameter() : namesParameter())
             tree.removeChild (i, nullptr);
     }
-
-    std::set<juce::String> named;
 
     for (auto child : tree)
     {
@@ -407,7 +415,6 @@ void TapDelayProcessor::setStateInformation (const void* data, int sizeInBytes)
             continue;
 
         const auto id = child.getProperty (idProperty).toString();
-        named.insert (id);
 
         // A stored value that is not a finite number is ignored: the parameter keeps its value.
         if (child.hasProperty (valueProperty)

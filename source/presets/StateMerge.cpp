@@ -243,8 +243,8 @@ void mergeStateTree (const juce::ValueTree& source, juce::ValueTree target, int 
             continue;
         }
 
-        // The parameter state binds a parameter to the first child with its id, of whatever type:
-        // only "PARAM" nodes may carry parameter values into the state.
+        // The parameter state binds a parameter to a child with its id, of whatever type: only
+        // "PARAM" nodes may carry parameter values into the state.
         if (c.hasProperty (ids().id) && parametersById.count (c.getProperty (ids().id).toString()) > 0)
             continue;
 

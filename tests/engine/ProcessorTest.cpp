@@ -582,3 +582,25 @@ TEST (ProcessorState, OnlyParameterNodesCarryParameterValues)
         EXPECT_FALSE (state.getChildWithName ("Other").isValid());
     }
 }
+
+TEST (ProcessorState, OfSeveralNodesNamingAParameterTheOneItFollowsStays)
+{
+    // The parameter state takes the last node naming a parameter; the state keeps that one alone,
+    // so that what is saved, merged and restored next is the node the parameter follows.
+    TapDelayProcessor processor;
+    auto tree = processor.parameters.copyState();
+    tree.addChild (juce::ValueTree ("PARAM", { { "id", "Tap-A-X" }, { "value", 0.5f } }), 0, nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "Tap-A-X" }, { "value", -0.5f } }), nullptr);
+    const auto bytes = bytesOf (tree);
+
+    processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (ownValueOf (processor, "Tap-A-X"), -0.5f);
+
+    auto nodes = 0;
+
+    for (const auto& child : processor.parameters.state)
+        nodes += child.getProperty ("id").toString() == "Tap-A-X" ? 1 : 0;
+
+    EXPECT_EQ (nodes, 1);
+    EXPECT_EQ (processor.parameters.state.getNumChildren(), processor.getParameters().size());
+}
