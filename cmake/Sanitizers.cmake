@@ -19,5 +19,12 @@ if(quillop_sanitizers)
     # option name, the one that ccache knows and hashes the file of.
     add_compile_options(-fsanitize=${quillop_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined
         "-fsanitize-blacklist=${CMAKE_CURRENT_LIST_DIR}/SanitizerIgnorelist.txt")
+
+    # The fuzzers steer by the coverage of the project's own code, which checks everything before
+    # JUCE parses it; JUCE's modules keep the sanitizers but not the coverage hooks, which took
+    # most of each input's time.
+    if(QUILLOP_BUILD_FUZZERS)
+        add_compile_options("-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/CoverageIgnorelist.txt")
+    endif()
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,7 +1,8 @@
-// Writes the seed inputs of PresetFuzzer into the folder given as the only argument: a full preset
-// saved from a fresh processor, a preset of a part of the parameters, and odd ones: values that
-// are no finite number, nodes that name no parameter or name one twice, repeated attributes,
-// files that are no preset, and text that the loader must not hand to the XML parser.
+// Writes the seed inputs of PresetFuzzer into the folder given as the only argument: a preset
+// saved from a fresh processor, cut down to tap A's parameters (the fuzzer takes inputs of up to
+// 8 KiB, and a whole preset is ten times that), a preset of a part of the parameters, and odd
+// ones: values that are no finite number, nodes that name no parameter or name one twice, repeated
+// attributes, files that are no preset, and text that the loader must not hand to the XML parser.
 #include "SeedWriter.h"
 
 #include <iterator>
@@ -20,7 +21,7 @@ juce::String binaryAttribute (const char* name, const juce::String& bytes)
     return "base64:" + juce::String (name) + "=\"" + block.toBase64Encoding() + "\"";
 }
 
-// Every eighth parameter, each set to three quarters of its range.
+// Every twentieth parameter, each set to three quarters of its range.
 juce::String partialPreset (tap::TapDelayProcessor& processor)
 {
     juce::ValueTree preset ("Quillop");
@@ -30,7 +31,7 @@ juce::String partialPreset (tap::TapDelayProcessor& processor)
 
     const auto& all = processor.getParameters();
 
-    for (int i = 0; i < all.size(); i += 8)
+    for (int i = 0; i < all.size(); i += 20)
     {
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
             preset.appendChild (
@@ -118,11 +119,25 @@ int main (int argc, char** argv)
         argc, argv,
         [] (const juce::File& folder, tap::TapDelayProcessor& processor)
         {
-            // Saved as the program saves every preset.
-            const auto full = folder.getChildFile ("full.tappreset");
-            processor.presetManager.savePreset (full);
+            // Saved as the program saves every preset, then cut down to tap A's parameters.
+            const auto saved = folder.getChildFile ("tap-a.tappreset");
+            processor.presetManager.savePreset (saved);
+            auto preset = juce::parseXML (saved);
 
-            auto ok = full.existsAsFile() && write (folder, "partial.tappreset", partialPreset (processor))
+            if (preset == nullptr)
+                return false;
+
+            for (auto* child = preset->getFirstChildElement(); child != nullptr;)
+            {
+                auto* next = child->getNextElement();
+
+                if (! child->getStringAttribute ("id").startsWith ("Tap-A-"))
+                    preset->removeChildElement (child, true);
+
+                child = next;
+            }
+
+            auto ok = preset->writeTo (saved) && write (folder, "partial.tappreset", partialPreset (processor))
                       && write (folder, "odd-values.tappreset", oddValues)
                       && write (folder, "odd-structure.tappreset", oddStructure())
                       && write (folder, "repeated-attributes.tappreset", repeatedAttributes)

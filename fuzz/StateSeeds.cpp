@@ -1,6 +1,7 @@
 // Writes the seed inputs of StateFuzzer into the folder given as the only argument: a fresh
-// processor's saved state, a small state of a few parameters, and trees that hold every kind of
-// value the format has.
+// processor's saved state cut down to tap A's parameters (the fuzzer takes inputs of up to 8 KiB,
+// and a whole state is ten times that), a small state of a few parameters, and trees that hold
+// every kind of value the format has.
 #include "SeedWriter.h"
 
 namespace
@@ -29,8 +30,12 @@ int main (int argc, char** argv)
             juce::MemoryBlock state;
             processor.getStateInformation (state);
 
-            // The first few parameters of the real state.
-            auto few = juce::ValueTree::readFromData (state.getData(), state.getSize());
+            // Tap A's parameters, the first 101 of the real state, and the first few of them.
+            auto tapA = juce::ValueTree::readFromData (state.getData(), state.getSize());
+            while (tapA.getNumChildren() > 101)
+                tapA.removeChild (tapA.getNumChildren() - 1, nullptr);
+
+            auto few = tapA.createCopy();
             while (few.getNumChildren() > 3)
                 few.removeChild (few.getNumChildren() - 1, nullptr);
 
@@ -53,7 +58,7 @@ int main (int argc, char** argv)
                   { juce::ValueTree ("Inner") } },
                 nullptr);
 
-            const auto ok = write (folder, "default.bin", state) && write (folder, "few.bin", written (few))
+            const auto ok = write (folder, "tap-a.bin", written (tapA)) && write (folder, "few.bin", written (few))
                             && write (folder, "values.bin", written (values));
             return ok;
         });

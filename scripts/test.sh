@@ -47,7 +47,11 @@ rm -f "$fuzz_dir"/crash-* "$fuzz_dir"/leak-* "$fuzz_dir"/timeout-* "$fuzz_dir"/o
 corpora=()
 trap 'rm -rf "${corpora[@]}"' EXIT
 
-# run_fuzzer NAME SEED_WRITER: seeds a fresh corpus and fuzzes for 60 s.
+# run_fuzzer NAME SEED_WRITER: seeds a fresh corpus and fuzzes for 60 s. Inputs are held to 8 KiB
+# (a whole saved state or preset is ten times that, and the parser's time grows with it); leaks
+# are looked for once, when the run ends, rather than after every input that leaves more
+# allocations than it frees (each such look scans the whole heap); the sanitizer's allocation
+# stacks are kept short. A leak still fails the run.
 run_fuzzer() {
   local name="$1" seeds="$2"
   local corpus log="$fuzz_dir/$1.log"
@@ -55,8 +59,8 @@ run_fuzzer() {
   corpora+=("$corpus")
   "$fuzz_dir/fuzz/$seeds" "$corpus"
 
-  if ! "$fuzz_dir/fuzz/$name" -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
-       -print_final_stats=1 -artifact_prefix="$fuzz_dir/" "$corpus" > "$log" 2>&1; then
+  if ! ASAN_OPTIONS=malloc_context_size=3 "$fuzz_dir/fuzz/$name" -max_total_time=60 -max_len=8192 -detect_leaks=0 \
+       -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" "$corpus" > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "$name failed; its input is in $fuzz_dir/ (crash-*, leak-*, timeout-* or oom-*)" >&2
     exit 1

@@ -17,6 +17,16 @@ juce::String toText (const char* text)
     return text != nullptr ? juce::String (text) : juce::String();
 }
 
+// Copies the parameter values that changed since the parameter state last did so into its tree,
+// now. The parameter state does that on its own timer, and copyState() does it too but then copies
+// the whole tree, which a load would throw away twice: this runs the timer's step itself (the
+// timer is a private base of the parameter state, which a cast reaches; the step flushes under the
+// state's lock and reschedules the timer as it always does).
+void flushParameterValues (juce::AudioProcessorValueTreeState& parameterState)
+{
+    ((juce::Timer&) parameterState).timerCallback();
+}
+
 }  // namespace
 
 void writeDebugLog (const juce::String& message)
@@ -433,14 +443,14 @@ bool PresetManager::loadStateFromXml (const juce::XmlElement* xml)
 
     // Parameter values not yet copied into the tree are flushed first: the merge compares with
     // the tree, and a value moved since the last copy would otherwise not be set back.
-    parameterState.copyState();
+    flushParameterValues (parameterState);
 
     if (! applyPreset (tree))
         return false;
 
     // The values as the parameters took them go into the tree before the flag is cleared, so
     // that the next timed copy does not mark the fresh load as changed.
-    parameterState.copyState();
+    flushParameterValues (parameterState);
 
     setPresetDirty (false, juce::dontSendNotification);
     notifyListeners ([] (PresetListener& l) { l.presetLoaded(); }, juce::sendNotification);
