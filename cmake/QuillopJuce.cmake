@@ -82,3 +82,28 @@ function(quillop_add_library name)
         PUBLIC quillop_juce_headers
         PRIVATE quillop_warnings)
 endfunction()
+
+# JUCE compiled once more, with VST3 hosting, for the executables that load the built bundle as a
+# host does (the host tests and the host benchmark). quillop_juce must never host: the plug-in's
+# own code would then see the hosting switch. Only made when something needs it.
+function(quillop_add_host_juce)
+    if(TARGET quillop_host_juce)
+        return()
+    endif()
+
+    add_library(quillop_host_juce STATIC)
+    # This JUCE reads images through the system's image libraries, which JUCE links only into the
+    # targets that its own juce_add_* functions make.
+    target_link_libraries(quillop_host_juce
+        PRIVATE juce::juce_audio_processors juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PUBLIC quillop_settings)
+    target_compile_definitions(quillop_host_juce PRIVATE JUCE_PLUGINHOST_VST3=1)
+    # The VST3 SDK's four-character constants are multi-character literals by design.
+    target_compile_options(quillop_host_juce PRIVATE -Wno-multichar)
+    # As with quillop_juce: the module sources are compiled here only, and users get the same
+    # include folders and definitions (the hosting switch included) without the sources.
+    target_include_directories(quillop_host_juce SYSTEM INTERFACE
+        $<TARGET_PROPERTY:quillop_host_juce,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(quillop_host_juce INTERFACE
+        $<TARGET_PROPERTY:quillop_host_juce,COMPILE_DEFINITIONS>)
+endfunction()
