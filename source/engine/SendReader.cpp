@@ -9,19 +9,29 @@ namespace
 {
 // Reads reach up to four samples further back than their delay (the interpolation window), so
 // a delay is held where every read of a block stays within one history length.
+int longestDelay (int length, int numSamples) noexcept
+{
+    return std::max (length - numSamples - 5, 0);
+}
+
 float usableDelay (float delay, int length, int numSamples) noexcept
 {
-    const auto longest = static_cast<float> (std::max (length - numSamples - 5, 0));
+    const auto longest = static_cast<float> (longestDelay (length, numSamples));
     return delay >= 0.0f ? (delay < longest ? delay : longest) : 0.0f;  // not a number gives 0
 }
 
-int wrapIndex (int index, int length) noexcept
+// Whole samples: the read starts at the nearest sample, ties to even. The start lies within one
+// length before the history's end (the delay is held inside it), so one step wraps it.
+int settledStart (float delay, int length, int numSamples, int write) noexcept
 {
-    index %= length;
-    return index < 0 ? index + length : index;
-}
+    const auto d = usableDelay (delay, length, numSamples);
+    auto start = juce::roundToInt (static_cast<float> (write) - (static_cast<float> (numSamples) + d));
 
-constexpr int chunkSize = 64;
+    if (start < 0)
+        start += length;
+
+    return start < length ? start : start - length;
+}
 }  // namespace
 
 SendReader::SendReader (const RingBuffer* sourceHistory) noexcept
@@ -37,7 +47,15 @@ void SendReader::reset (double sampleRate) noexcept
 
 void SendReader::process (juce::dsp::AudioBlock<float>& block, int sourceChannel) noexcept
 {
-    if (source == nullptr || block.getNumChannels() == 0)
+    // An empty block has no channel pointer to hand out.
+    if (block.getNumChannels() > 0 && block.getNumSamples() > 0)
+        process (block.getChannelPointer (0), static_cast<int> (block.getNumSamples()), sourceChannel,
+                 kernels::fastest());
+}
+
+void SendReader::process (float* out, int numSamples, int sourceChannel, const kernels::KernelSet& kernels) noexcept
+{
+    if (source == nullptr)
         return;
 
     const auto length = source->getLength();
@@ -46,32 +64,57 @@ void SendReader::process (juce::dsp::AudioBlock<float>& block, int sourceChannel
         return;
 
     // A block never spans more than the whole history.
-    const auto numSamples = static_cast<int> (std::min (block.getNumSamples(), static_cast<size_t> (length)));
+    numSamples = std::min (numSamples, length);
 
     if (numSamples <= 0)
         return;
 
-    auto* out = block.getChannelPointer (0);
     const auto* history = source->buffer.getReadPointer (sourceChannel);
-    const auto write = source->writePosition.load();
+    const auto write = source->writePosition.load (std::memory_order_relaxed);
 
     if (isRamping())
-        processRamping (out, numSamples, history, length, write);
+        processRamping (out, numSamples, history, length, write, kernels);
     else
         processSettled (out, numSamples, history, length, write);
 }
 
+bool SendReader::addToBatch (SettledBatch& batch, int numSamples, int sourceChannel) noexcept
+{
+    if (isRamping() || source == nullptr)
+        return false;
+
+    const auto length = source->getLength();
+
+    if (length <= 0 || sourceChannel < 0 || sourceChannel >= source->getNumChannels() || numSamples <= 0
+        || numSamples > length || batch.count >= SettledBatch::capacity)
+        return false;
+
+    const auto g = gain.getTargetValue();
+
+    if (juce::exactlyEqual (g, 0.0f))
+        return true;
+
+    const auto start = settledStart (delay.getTargetValue(), length, numSamples,
+                                     source->writePosition.load (std::memory_order_relaxed));
+
+    if (start + numSamples > length)
+        return false;
+
+    const auto* history = source->buffer.getReadPointer (sourceChannel);
+    batch.sources[batch.count] = history + start;
+    batch.gains[batch.count] = g;
+    ++batch.count;
+    return true;
+}
+
 void SendReader::processSettled (float* out, int numSamples, const float* history, int length, int write) noexcept
 {
-    const auto d = usableDelay (delay.getNextValue(), length, numSamples);
+    const auto start = settledStart (delay.getNextValue(), length, numSamples, write);
     const auto g = gain.getTargetValue();
 
     if (juce::exactlyEqual (g, 0.0f))
         return;
 
-    // Whole samples: the read starts at the nearest sample, ties to even.
-    const auto start =
-        wrapIndex (juce::roundToInt (static_cast<float> (write) - (static_cast<float> (numSamples) + d)), length);
     const auto first = std::min (numSamples, length - start);
 
     juce::FloatVectorOperations::addWithMultiply (out, history + start, g, first);
@@ -80,77 +123,34 @@ void SendReader::processSettled (float* out, int numSamples, const float* histor
         juce::FloatVectorOperations::addWithMultiply (out + first, history, g, numSamples - first);
 }
 
-void SendReader::processRamping (float* out, int numSamples, const float* history, int length, int write) noexcept
+void SendReader::processRamping (float* out, int numSamples, const float* history, int length, int write,
+                                 const kernels::KernelSet& kernels) noexcept
 {
-    // Per sample, five-point Lagrange interpolation over the nodes -2 .. 2. The samples and
-    // weights of a chunk are gathered first, so that the weighting runs as plain vector loops.
-    float s0[chunkSize], s1[chunkSize], s2[chunkSize], s3[chunkSize], s4[chunkSize];
-    float fraction[chunkSize], gains[chunkSize];
+    // The ramps' values over the block follow from where they stand: step k of the block (from
+    // 1) lies k steps along the straight line to the target, and the last step lands on it.
+    kernels::GlideRead read;
+    read.history = history;
+    read.length = length;
+    read.write = write;
+    read.numSamples = numSamples;
+    read.longest = static_cast<double> (longestDelay (length, numSamples));
 
-    const auto n = static_cast<float> (numSamples);
-    const auto wholeLength = static_cast<float> (length);
+    const auto delaySteps = delay.getStepsLeft();
+    read.delayFrom = static_cast<double> (delay.getCurrentValue());
+    read.delayTo = static_cast<double> (delay.getTargetValue());
+    read.delayStep = delaySteps > 0 ? (read.delayTo - read.delayFrom) / static_cast<double> (delaySteps) : 0.0;
+    read.delaySteps = delaySteps;
 
-    for (int base = 0; base < numSamples; base += chunkSize)
-    {
-        const auto count = std::min (chunkSize, numSamples - base);
+    const auto gainSteps = gain.getStepsLeft();
+    read.gainFrom = gain.getCurrentValue();
+    read.gainTo = gain.getTargetValue();
+    read.gainStep = gainSteps > 0 ? (read.gainTo - read.gainFrom) / static_cast<float> (gainSteps) : 0.0f;
+    read.gainSteps = gainSteps;
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto d = usableDelay (delay.getNextValue(), length, numSamples);
-            auto p = static_cast<float> (write + base + i) - (d + n);
+    kernels.glide (out, read);
 
-            if (p < 0.0f)
-                p += wholeLength;
-
-            auto k = static_cast<int> (p);
-            fraction[i] = p - static_cast<float> (k);
-
-            // Adding the length to a position a hair below 0 can round up to the length itself.
-            if (k >= length)
-                k -= length;
-
-            if (k >= 4)
-            {
-                s0[i] = history[k - 4];
-                s1[i] = history[k - 3];
-                s2[i] = history[k - 2];
-                s3[i] = history[k - 1];
-                s4[i] = history[k];
-            }
-            else
-            {
-                s0[i] = history[wrapIndex (k - 4, length)];
-                s1[i] = history[wrapIndex (k - 3, length)];
-                s2[i] = history[wrapIndex (k - 2, length)];
-                s3[i] = history[wrapIndex (k - 1, length)];
-                s4[i] = history[wrapIndex (k, length)];
-            }
-
-            gains[i] = gain.getNextValue();
-        }
-
-        auto* dest = out + base;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto f = fraction[i];
-            const auto a = f + 2.0f;
-            const auto b = f + 1.0f;
-            const auto e = f - 1.0f;
-            const auto q = f - 2.0f;
-            const auto fe = f * e;
-            const auto ab = a * b;
-
-            const auto c0 = b * fe * q * (1.0f / 24.0f);
-            const auto c1 = -a * fe * q * (1.0f / 6.0f);
-            const auto c2 = ab * e * q * 0.25f;
-            const auto c3 = -ab * f * q * (1.0f / 6.0f);
-            const auto c4 = ab * fe * (1.0f / 24.0f);
-
-            const auto v = s0[i] * c0 + s1[i] * c1 + s2[i] * c2 + s3[i] * c3 + s4[i] * c4;
-            dest[i] += v * gains[i];
-        }
-    }
+    delay.skip (numSamples);
+    gain.skip (numSamples);
 }
 
 }  // namespace tap

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RingBuffer.h"
+#include "engine/kernels/Kernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,6 +14,24 @@ class AudioParameterFloat;
 
 namespace tap
 {
+
+/** A linear ramp exactly as juce::SmoothedValue makes it, which also tells how many steps it has
+    left, so that a block of its values can be computed at once. */
+struct SendRamp : juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>
+{
+    int getStepsLeft() const noexcept { return this->countdown; }
+};
+
+/** The settled reads of one tap's sends that lie in one piece of their history: summed by one
+    kernel pass instead of one pass per send. */
+struct SettledBatch
+{
+    static constexpr int capacity = 48;
+
+    const float* sources[capacity];
+    float gains[capacity];
+    int count = 0;
+};
 
 /** Reads one channel of a history with a delay (in samples) and a linear gain, and adds the
     result into a mono block. Changes of delay and gain glide linearly over 0.1 s. Settled, it
@@ -33,21 +52,40 @@ struct SendReader
         channel 0 of block. Audio thread: no allocation, no lock. */
     void process (juce::dsp::AudioBlock<float>& block, int sourceChannel) noexcept;
 
+    /** The same into out[0, numSamples), with the given kernels. */
+    void process (float* out, int numSamples, int sourceChannel, const kernels::KernelSet& kernels) noexcept;
+
+    /** The engine's first pass over a tap's sends: a settled read that lies in one piece of its
+        history goes into the batch (a settled read with gain 0 adds nothing and is done too), and
+        true is returned. Otherwise nothing happens and false is returned: the caller reads it with
+        process() after it has summed the batch. */
+    bool addToBatch (SettledBatch& batch, int numSamples, int sourceChannel) noexcept;
+
     const RingBuffer* source = nullptr;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delay;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
+    SendRamp delay;
+    SendRamp gain;
 
 private:
     void processSettled (float* out, int numSamples, const float* history, int length, int write) noexcept;
-    void processRamping (float* out, int numSamples, const float* history, int length, int write) noexcept;
+    void processRamping (float* out, int numSamples, const float* history, int length, int write,
+                         const kernels::KernelSet& kernels) noexcept;
 };
 
-/** One send of a tap: its reader and its two parameters. */
+/** One send of a tap: its reader and its two parameters, with the parameter values that its
+    reader's targets were last set from. */
 struct TapSend
 {
     std::unique_ptr<SendReader> reader;
     juce::AudioParameterFloat* gain = nullptr;  // dB
     juce::AudioParameterFloat* time = nullptr;  // ms
+
+    bool targetsSet = false;  // false until the first block after a preparation
+    float gainSetFrom = 0.0f;
+    float timeSetFrom = 0.0f;
+
+    // Whether the reader ramped when the engine last set its targets or read it: the engine alone
+    // moves the reader's ramps, so this is what the reader would answer, without a visit to it.
+    bool ramping = false;
 };
 
 }  // namespace tap

@@ -305,3 +305,46 @@ TEST (SendReader, DelayGlidesPerSampleThenSettles)
     for (int i = 0; i < n; ++i)
         ASSERT_FLOAT_EQ (out[i], (float) (i - n - 480)) << "sample " << i;
 }
+
+TEST (SendReader, LongDelaysGlideWithoutDriftAndLandOnTheirTarget)
+{
+    // Far back in a long history, a float delay that grew by its step every sample would miss
+    // the line by whole samples and jump to the target at the end. Each row glides for one ramp
+    // (4800 samples) in blocks of 512 and then reads settled. The history holds its own time, so
+    // samples near -140000 carry float rounding of a few hundredths.
+    const struct
+    {
+        float from, to;
+    } cases[] = { { 100000.0f, 100480.0f }, { 140000.0f, 139000.0f }, { 0.0f, 139200.0f } };
+
+    constexpr int length = 144512, n = 512;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " to " << c.to << " samples");
+        RingBuffer history;
+        fillByTime (history, length, 70000, [] (double t) { return t; });
+        SendReader reader (&history);
+        settle (reader, c.from, 1.0f);
+        reader.delay.setTargetValue (c.to);
+
+        for (int block = 0; reader.isRamping(); ++block)
+        {
+            ASSERT_LT (block, 10);
+            Destination out (n, 0.0f);
+            out.readFrom (reader);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto step = block * n + i + 1;
+                const auto delay = step < 4800 ? c.from + (c.to - c.from) * step / 4800.0 : (double) c.to;
+                ASSERT_NEAR (out[i], i - n - delay - 2.0, 0.1) << "block " << block << ", sample " << i;
+            }
+        }
+
+        Destination out (n, 0.0f);
+        out.readFrom (reader);
+        for (int i = 0; i < n; ++i)
+            ASSERT_FLOAT_EQ (out[i], (float) i - n - c.to) << "settled, sample " << i;
+    }
+}
