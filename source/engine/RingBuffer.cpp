@@ -24,7 +24,8 @@ void RingBuffer::prepare (int numChannels, int length)
 {
     buffer.setSize (std::max (numChannels, 0), std::max (length, 0), false, true, false);
     buffer.clear();
-    writePosition.exchange (0);
+    writePosition.store (0, std::memory_order_release);
+    silentSamples = getLength();
 }
 
 void RingBuffer::append (const juce::AudioBuffer<float>& block, int numSamples) noexcept
@@ -35,7 +36,7 @@ void RingBuffer::append (const juce::AudioBuffer<float>& block, int numSamples) 
         return;
 
     const auto n = std::clamp (numSamples, 0, std::min (length, block.getNumSamples()));
-    const auto p = writePosition.load();
+    const auto p = writePosition.load (std::memory_order_relaxed);
     const auto first = std::min (n, length - p);
     const auto channels = std::min (getNumChannels(), block.getNumChannels());
 
@@ -48,7 +49,45 @@ void RingBuffer::append (const juce::AudioBuffer<float>& block, int numSamples) 
             buffer.copyFrom (c, 0, block, c, first, n - first);
     }
 
-    writePosition.exchange (p + n >= length ? p + n - length : p + n);
+    if (n > 0)
+        silentSamples = 0;
+
+    advance (p, n);
+}
+
+void RingBuffer::appendSilence (int numSamples) noexcept
+{
+    const auto length = getLength();
+
+    if (length <= 0)
+        return;
+
+    const auto n = std::clamp (numSamples, 0, length);
+    const auto p = writePosition.load (std::memory_order_relaxed);
+
+    if (silentSamples < length)
+    {
+        const auto first = std::min (n, length - p);
+
+        for (int c = 0; c < getNumChannels(); ++c)
+        {
+            buffer.clear (c, p, first);
+
+            if (first < n)
+                buffer.clear (c, 0, n - first);
+        }
+
+        silentSamples = std::min (length, silentSamples + n);
+    }
+
+    advance (p, n);
+}
+
+void RingBuffer::advance (int position, int numSamples) noexcept
+{
+    const auto length = getLength();
+    const auto next = position + numSamples;
+    writePosition.store (next >= length ? next - length : next, std::memory_order_release);
 }
 
 }  // namespace tap

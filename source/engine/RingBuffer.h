@@ -19,11 +19,22 @@ struct RingBuffer
         Audio thread: no allocation, no lock. */
     void append (const juce::AudioBuffer<float>& block, int numSamples) noexcept;
 
+    /** Appends numSamples zeros to every channel; once the whole history is known to be silent,
+        only the position moves. Audio thread: no allocation, no lock. */
+    void appendSilence (int numSamples) noexcept;
+
     int getLength() const noexcept { return buffer.getNumSamples(); }
     int getNumChannels() const noexcept { return buffer.getNumChannels(); }
 
     juce::AudioBuffer<float> buffer;
     std::atomic<int> writePosition{ 0 };
+
+    // How many of the most recent samples are known to be zeros, up to the length: all of them
+    // after a preparation, none after an append.
+    int silentSamples = 0;
+
+private:
+    void advance (int position, int numSamples) noexcept;
 };
 
 /** The length of a history: three seconds at sampleRate plus two blocks, the fraction dropped.

@@ -84,14 +84,22 @@ void Tap::prepare (const ProcessingSpec& newSpec)
 {
     spec = newSpec;
 
-    for (auto& send : inputSends)
+    // The delay targets follow the sample rate: every send sets its targets anew.
+    const auto resetSend = [this] (TapSend& send)
+    {
         send.reader->reset (spec.sampleRate);
+        send.targetsSet = false;
+        send.ramping = false;
+    };
+
+    for (auto& send : inputSends)
+        resetSend (send);
 
     for (auto& send : tapSends)
-        send->reader->reset (spec.sampleRate);
+        resetSend (*send);
 
     for (auto& send : feedbackSends)
-        send.reader->reset (spec.sampleRate);
+        resetSend (send);
 
     std::visit (
         [this] (auto& p)
@@ -106,6 +114,8 @@ void Tap::prepare (const ProcessingSpec& newSpec)
     const auto blockSize = std::max (spec.blockSize, 0);
     workBuffer.setSize (1, blockSize, false, false, false);
     workBuffer.clear();
+    silent = true;
+    zeroedSamples = blockSize;
     delayRing.prepare (1, historyLength (spec.sampleRate, blockSize));
 }
 

@@ -57,6 +57,11 @@ struct Tap
     std::vector<std::unique_ptr<TapSend>> tapSends;
     std::array<TapSend, numSends> feedbackSends;
     float lastGain = 1.0f;
+
+    // Whether the work buffer's signal of the present block is silence (no send added anything),
+    // and how many samples from its start are known to be zeros.
+    bool silent = true;
+    int zeroedSamples = 0;
 };
 
 }  // namespace tap

@@ -2,7 +2,9 @@
 
 #include "presets/StateStream.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 
@@ -46,14 +48,35 @@ float decibelsToGain (float decibels) noexcept
 // A send runs while its gain is audible or while its reader still glides.
 bool sendIsRunning (const TapSend& send) noexcept
 {
-    return send.gain->get() > -99.1f || send.reader->isRamping();
+    return send.gain->get() > -99.1f || send.ramping;
 }
 
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
+// Sets the reader's targets from the send's parameters. A target is set again only when its
+// parameter moved: setting the target that a ramp already has changes nothing.
 void setSendTargets (TapSend& send, double sampleRate) noexcept
 {
-    const auto milliseconds = finiteOrZero (send.time->get());
-    send.reader->delay.setTargetValue (static_cast<float> (static_cast<double> (milliseconds * 0.001f) * sampleRate));
-    send.reader->gain.setTargetValue (decibelsToGain (send.gain->get()));
+    const auto milliseconds = send.time->get();
+    const auto decibels = send.gain->get();
+
+    if (send.targetsSet && sameBits (milliseconds, send.timeSetFrom) && sameBits (decibels, send.gainSetFrom))
+        return;
+
+    if (! send.targetsSet || ! sameBits (milliseconds, send.timeSetFrom))
+        send.reader->delay.setTargetValue (
+            static_cast<float> (static_cast<double> (finiteOrZero (milliseconds) * 0.001f) * sampleRate));
+
+    if (! send.targetsSet || ! sameBits (decibels, send.gainSetFrom))
+        send.reader->gain.setTargetValue (decibelsToGain (decibels));
+
+    send.targetsSet = true;
+    send.timeSetFrom = milliseconds;
+    send.gainSetFrom = decibels;
+    send.ramping = send.reader->isRamping();
 }
 }  // namespace
 
@@ -172,6 +195,7 @@ void TapDelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 void TapDelayProcessor::processPiece (juce::AudioBuffer<float>& block, int numInputs, int numOutputs) noexcept
 {
     const auto numSamples = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
 
     // The input history takes the main input, the first channels of the block.
     inputRing.append (block, numSamples);
@@ -179,93 +203,155 @@ void TapDelayProcessor::processPiece (juce::AudioBuffer<float>& block, int numIn
     for (auto& t : taps)
         runSends (t, numSamples, numInputs, numOutputs);
 
-    block.clear();
+    // Each output channel is the sum of the taps panned onto it, in the taps' order.
+    PanSums sums;
+    const auto numPanned = std::min (numChannels, numOutputs);
 
     for (auto& t : taps)
-        mixTap (t, block, numSamples, numOutputs);
+        finishTap (t, sums, numSamples, numChannels, numPanned);
 
-    const auto numChannels = block.getNumChannels();
+    auto silentOutput = true;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto count = c < numPanned ? sums.counts[(size_t) c] : 0;
+
+        if (count > 0)
+            kernelSet->mix (block.getWritePointer (c), numSamples, sums.sources[(size_t) c].data(),
+                            sums.gains[(size_t) c].data(), count);
+        else
+            block.clear (c, 0, numSamples);
+
+        silentOutput = silentOutput && count == 0;
+    }
 
     if (numChannels >= 1 && numChannels <= numLevelSlots)
     {
         for (int c = 0; c < numChannels; ++c)
         {
             auto& slot = outputLevels[(size_t) c];
-            const auto peak = numSamples > 0 ? block.getMagnitude (c, 0, numSamples) : 0.0f;
-            slot.store (std::max (peak, std::abs (slot.load())));
+            const auto sounds = c < numPanned && sums.counts[(size_t) c] > 0 && numSamples > 0;
+            const auto peak = sounds ? block.getMagnitude (c, 0, numSamples) : 0.0f;
+            // Stores for the editor, which takes the peaks in its own time: no fence needed.
+            slot.store (std::max (peak, std::abs (slot.load (std::memory_order_relaxed))), std::memory_order_release);
         }
     }
 
-    outputRing.append (block, numSamples);
+    if (silentOutput)
+        outputRing.appendSilence (numSamples);
+    else
+        outputRing.append (block, numSamples);
 }
 
 void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int numOutputs) noexcept
 {
-    if (! t.active->get())
-    {
-        t.workBuffer.clear();
-        return;
-    }
-
     auto* work = t.workBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::clear (work, numSamples);
-    juce::dsp::AudioBlock<float> block (&work, 1, static_cast<size_t> (numSamples));
-    const auto sampleRate = t.spec.sampleRate;
 
-    // Input and feedback sends are tested before their targets are set, so a send turned down
-    // while settled stops at once; tap-to-tap sends set their targets first and fade out.
-    for (int n = 0; n < std::min (numInputs, Tap::numSends); ++n)
+    // Settled reads that lie in one piece are summed in one pass; the others (gliding, or
+    // wrapping at the end of their history) are added after it, in the order of the sends.
+    SettledBatch batch;
+
+    struct Later
     {
-        auto& send = t.inputSends[(size_t) n];
+        TapSend* send;
+        int sourceChannel;
+    };
 
-        if (sendIsRunning (send))
+    Later later[3 * Tap::numSends];  // left uninitialised: only the first numLater are used
+    size_t numLater = 0;
+
+    const auto read = [&] (TapSend& send, int sourceChannel)
+    {
+        if (! send.reader->addToBatch (batch, numSamples, sourceChannel))
         {
-            setSendTargets (send, sampleRate);
-            send.reader->process (block, n);
+            later[numLater++] = { &send, sourceChannel };
+        }
+    };
+
+    if (t.active->get())
+    {
+        const auto sampleRate = t.spec.sampleRate;
+
+        // Input and feedback sends are tested before their targets are set, so a send turned down
+        // while settled stops at once; tap-to-tap sends set their targets first and fade out.
+        for (int n = 0; n < std::min (numInputs, Tap::numSends); ++n)
+        {
+            auto& send = t.inputSends[(size_t) n];
+
+            if (sendIsRunning (send))
+            {
+                setSendTargets (send, sampleRate);
+                read (send, n);
+            }
+        }
+
+        for (auto& send : t.tapSends)
+        {
+            setSendTargets (*send, sampleRate);
+
+            if (sendIsRunning (*send))
+                read (*send, 0);
+        }
+
+        for (int m = 0; m < std::min (numOutputs, Tap::numSends); ++m)
+        {
+            auto& send = t.feedbackSends[(size_t) m];
+
+            if (sendIsRunning (send))
+            {
+                setSendTargets (send, sampleRate);
+                read (send, m);
+            }
         }
     }
 
-    for (auto& send : t.tapSends)
-    {
-        setSendTargets (*send, sampleRate);
+    t.silent = batch.count == 0 && numLater == 0;
 
-        if (sendIsRunning (*send))
-            send->reader->process (block, 0);
+    if (batch.count > 0 || (numLater > 0 && t.zeroedSamples < numSamples))
+    {
+        kernelSet->mix (work, numSamples, batch.sources, batch.gains, batch.count);
+        t.zeroedSamples = batch.count > 0 ? 0 : numSamples;
+    }
+    else if (t.silent && t.zeroedSamples < numSamples)
+    {
+        juce::FloatVectorOperations::clear (work, numSamples);
+        t.zeroedSamples = numSamples;
     }
 
-    for (int m = 0; m < std::min (numOutputs, Tap::numSends); ++m)
+    for (size_t i = 0; i < numLater; ++i)
     {
-        auto& send = t.feedbackSends[(size_t) m];
-
-        if (sendIsRunning (send))
-        {
-            setSendTargets (send, sampleRate);
-            send.reader->process (block, m);
-        }
+        auto& send = *later[i].send;
+        send.reader->process (work, numSamples, later[i].sourceChannel, *kernelSet);
+        send.ramping = send.reader->isRamping();
+        t.zeroedSamples = 0;
     }
 }
 
-void TapDelayProcessor::mixTap (Tap& t, juce::AudioBuffer<float>& block, int numSamples, int numOutputs) noexcept
+void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int numChannels, int numPanned) noexcept
 {
     // The tap's history takes its signal before the output gain, whether the tap is on or off.
-    t.delayRing.append (t.workBuffer, numSamples);
+    if (t.silent)
+        t.delayRing.appendSilence (numSamples);
+    else
+        t.delayRing.append (t.workBuffer, numSamples);
 
     if (! t.active->get())
     {
-        t.level.store (0.0f);
+        t.level.store (0.0f, std::memory_order_release);
         return;
     }
 
     auto* signal = t.workBuffer.getWritePointer (0);
 
     // The level follows the present peak: 0.995 of it while it falls.
-    const auto peak = numSamples > 0 ? t.workBuffer.getMagnitude (0, 0, numSamples) : 0.0f;
+    const auto peak = numSamples > 0 && ! t.silent ? t.workBuffer.getMagnitude (0, 0, numSamples) : 0.0f;
     const auto p = peak < 1.0f ? (peak > 0.0f ? peak : 0.0f) : 1.0f;
-    t.level.exchange (t.level.load() < p ? p : 0.995f * p);
+    t.level.store (t.level.load (std::memory_order_relaxed) < p ? p : 0.995f * p, std::memory_order_release);
 
     const auto gain = decibelsToGain (t.output->get());
 
-    if (numSamples > 0)
+    // Silence stays silence under any gain (a gain is always finite).
+    if (numSamples > 0 && ! t.silent)
     {
         const auto step = (gain - t.lastGain) / static_cast<float> (numSamples);
 
@@ -291,19 +377,30 @@ void TapDelayProcessor::mixTap (Tap& t, juce::AudioBuffer<float>& block, int num
     const auto x = finiteOrZero (t.x->get());
     const auto y = finiteOrZero (t.y->get());
     const auto z = finiteOrZero (t.z->get());
-    const auto numChannels = std::min (block.getNumChannels(), numOutputs);
+
+    const auto pan = [&sums, signal] (int c, float g)
+    {
+        auto& count = sums.counts[(size_t) c];
+        sums.sources[(size_t) c][(size_t) count] = signal;
+        sums.gains[(size_t) c][(size_t) count] = g;
+        ++count;
+    };
 
     if (auto* layered = std::get_if<LayeredPanner> (&t.panner))
     {
         layered->setPosition (x, y, z, false);
-        const auto count = std::min (numChannels, static_cast<int> (layered->gains.size()));
+
+        if (t.silent)
+            return;
+
+        const auto count = std::min (numPanned, static_cast<int> (layered->gains.size()));
 
         for (int c = 0; c < count; ++c)
         {
             const auto g = layered->gains[(size_t) c];
 
             if (! juce::exactlyEqual (g, 0.0f))
-                juce::FloatVectorOperations::addWithMultiply (block.getWritePointer (c), signal, g, numSamples);
+                pan (c, g);
         }
     }
     else if (auto* distance = std::get_if<DistancePanner> (&t.panner))
@@ -317,17 +414,16 @@ void TapDelayProcessor::mixTap (Tap& t, juce::AudioBuffer<float>& block, int num
             distance->updateGains();
         }
 
-        if (distance->gainMatrix.empty()
-            || distance->gainMatrix.front().size() != static_cast<size_t> (block.getNumChannels()))
+        if (t.silent || distance->gainMatrix.empty()
+            || distance->gainMatrix.front().size() != static_cast<size_t> (numChannels))
             return;
 
         const auto& gains = distance->gainMatrix.front();
 
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < numPanned; ++c)
         {
             if (gains[(size_t) c] > 1.0e-4f)
-                juce::FloatVectorOperations::addWithMultiply (block.getWritePointer (c), signal, gains[(size_t) c],
-                                                              numSamples);
+                pan (c, gains[(size_t) c]);
         }
     }
 }

@@ -58,11 +58,23 @@ public:
     trelm::PresetManager presetManager;
     TapScene scene;
 
+    /** The inner loops the audio thread runs: the fastest set this CPU has. Tests may choose
+        another set between blocks. */
+    const kernels::KernelSet* kernelSet = &kernels::fastest();
+
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The taps panned onto each output channel: their signals and gains, in the taps' order.
+    struct PanSums
+    {
+        std::array<std::array<const float*, numTaps>, maxOutputChannels> sources;
+        std::array<std::array<float, numTaps>, maxOutputChannels> gains;
+        std::array<int, maxOutputChannels> counts{};
+    };
+
     void processPiece (juce::AudioBuffer<float>& block, int numInputs, int numOutputs) noexcept;
     void runSends (Tap& tap, int numSamples, int numInputs, int numOutputs) noexcept;
-    void mixTap (Tap& tap, juce::AudioBuffer<float>& block, int numSamples, int numOutputs) noexcept;
+    void finishTap (Tap& tap, PanSums& sums, int numSamples, int numChannels, int numPanned) noexcept;
 
     // The channel counts of the last preparation; a block whose layout does not match them is
     // output as silence.

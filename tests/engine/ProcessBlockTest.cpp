@@ -21,6 +21,26 @@ juce::String id (char letter, const juce::String& suffix)
     return juce::String ("Tap-") + letter + "-" + suffix;
 }
 
+// Tap A, left, takes the input; tap B, centre, hears A at 0 dB after `ms` milliseconds.
+std::vector<Setting> tapToTapFromA (float ms)
+{
+    return inputTap ('A', -1.0f, 1.0f)
+           + std::vector<Setting>{ { id ('B', "Input-from-A"), 0.0f },
+                                   { id ('B', "Time-from-A"), ms },
+                                   { id ('B', "X"), 0.0f },
+                                   { id ('B', "Y"), 1.0f } };
+}
+
+// Tap A, centre, takes the input; tap B, left, hears the centre output at 0 dB after `ms` milliseconds.
+std::vector<Setting> feedbackFromCentre (float ms)
+{
+    return inputTap ('A', 0.0f, 1.0f)
+           + std::vector<Setting>{ { id ('B', "Feedback-2"), 0.0f },
+                                   { id ('B', "Feedback-Time-2"), ms },
+                                   { id ('B', "X"), -1.0f },
+                                   { id ('B', "Y"), 1.0f } };
+}
+
 // Every sample of a block at peak / 2 except one at -peak, so that the peak is a magnitude.
 EngineFixture::Input peakBlock (float peak)
 {
@@ -98,16 +118,42 @@ TEST (ProcessBlock, UndelayedInputSendReproducesTheInputInTheSameBlock)
     }
 }
 
+struct Impulse
+{
+    int channel;
+    int offset;
+    float amplitude;
+};
+
 // An impulse goes in; every output channel must hold exactly the expected impulses and nothing else.
+void expectImpulseResponse (EngineFixture& engine, const std::vector<Impulse>& impulses)
+{
+    constexpr int numBlocks = 8;
+    constexpr int impulseOffset = 10;  // inside a block, so that a lag cannot hide at a block edge
+
+    const auto input = impulseAt (engine.samplesProcessed + impulseOffset);
+    std::vector<std::vector<float>> actual ((size_t) engine.numChannels());
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto out = engine.run (input);
+        for (int c = 0; c < engine.numChannels(); ++c)
+            actual[(size_t) c].insert (actual[(size_t) c].end(), out.getReadPointer (c), out.getReadPointer (c) + n);
+    }
+
+    for (int c = 0; c < engine.numChannels(); ++c)
+    {
+        std::vector<float> expected ((size_t) (numBlocks * n), 0.0f);
+        for (const auto& impulse : impulses)
+            if (impulse.channel == c)
+                expected[(size_t) (impulseOffset + impulse.offset)] = impulse.amplitude;
+
+        expectChannel (actual[(size_t) c], expected, 1.0e-6f, "channel " + std::to_string (c));
+    }
+}
+
 TEST (ProcessBlock, SendsLagByTheirTimeAndHistoriesByOneBlockMore)
 {
-    struct Impulse
-    {
-        int channel;
-        int offset;
-        float amplitude;
-    };
-
     struct Case
     {
         const char* name;
@@ -138,16 +184,9 @@ TEST (ProcessBlock, SendsLagByTheirTimeAndHistoriesByOneBlockMore)
             { ch::C, 3 * (n + t1), 1.0f },
             { ch::C, 4 * (n + t1), 1.0f } } },
         { "feedback send hears the output one block plus its time later",
-          inputTap ('A', 0.0f, 1.0f)
-              + std::vector<Setting>{ { id ('B', "Feedback-2"), 0.0f },
-                                      { id ('B', "Feedback-Time-2"), 2.0f },
-                                      { id ('B', "X"), -1.0f },
-                                      { id ('B', "Y"), 1.0f } },
+          feedbackFromCentre (2.0f),
           { { ch::C, 0, 1.0f }, { ch::L, n + t2, 1.0f } } },
     };
-
-    constexpr int numBlocks = 8;
-    constexpr int impulseOffset = 10;  // inside a block, so that a lag cannot hide at a block edge
 
     for (const auto& test : cases)
     {
@@ -155,27 +194,63 @@ TEST (ProcessBlock, SendsLagByTheirTimeAndHistoriesByOneBlockMore)
         EngineFixture engine;
         engine.set (test.settings);
         engine.settle();
+        expectImpulseResponse (engine, test.expected);
+    }
+}
 
-        const auto input = impulseAt (engine.samplesProcessed + impulseOffset);
-        std::vector<std::vector<float>> actual ((size_t) engine.numChannels());
+TEST (ProcessBlock, SendTimesMovedWhileRunningLandOnTheirNewLag)
+{
+    // Each send runs settled at one time, is moved, glides for 0.1 s and must then lag by its
+    // new time; the last row prepares again at twice the rate, where the same time is twice as
+    // many samples.
+    struct Case
+    {
+        const char* name;
+        std::vector<Setting> settings;
+        std::vector<Setting> moved;
+        std::vector<Impulse> expected;
+        double newRate;
+    };
 
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            const auto out = engine.run (input);
-            for (int c = 0; c < engine.numChannels(); ++c)
-                actual[(size_t) c].insert (actual[(size_t) c].end(), out.getReadPointer (c),
-                                           out.getReadPointer (c) + n);
-        }
+    const std::vector<Case> cases{
+        { "input send",
+          inputTap ('A', 0.0f, 1.0f) + std::vector<Setting>{ { id ('A', "Input-Time-0"), 2.0f } },
+          { { id ('A', "Input-Time-0"), 1.0f } },
+          { { ch::C, samplesPerMs, 1.0f } },
+          0.0 },
+        { "tap-to-tap send",
+          tapToTapFromA (1.0f),
+          { { id ('B', "Time-from-A"), 3.0f } },
+          { { ch::L, 0, 1.0f }, { ch::C, n + 3 * samplesPerMs, 1.0f } },
+          0.0 },
+        { "feedback send",
+          feedbackFromCentre (2.0f),
+          { { id ('B', "Feedback-Time-2"), 3.0f } },
+          { { ch::C, 0, 1.0f }, { ch::L, n + 3 * samplesPerMs, 1.0f } },
+          0.0 },
+        { "input send after a preparation at 96 kHz",
+          inputTap ('A', 0.0f, 1.0f) + std::vector<Setting>{ { id ('A', "Input-Time-0"), 2.0f } },
+          {},
+          { { ch::C, 4 * samplesPerMs, 1.0f } },
+          96000.0 },
+    };
 
-        for (int c = 0; c < engine.numChannels(); ++c)
-        {
-            std::vector<float> expected ((size_t) (numBlocks * n), 0.0f);
-            for (const auto& impulse : test.expected)
-                if (impulse.channel == c)
-                    expected[(size_t) (impulseOffset + impulse.offset)] = impulse.amplitude;
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        EngineFixture engine;
+        engine.set (test.settings);
+        engine.settle();
+        engine.run();
 
-            expectChannel (actual[(size_t) c], expected, 1.0e-6f, "channel " + std::to_string (c));
-        }
+        engine.set (test.moved);
+
+        if (test.newRate > 0.0)
+            engine.processor.prepareToPlay (test.newRate, n);
+
+        engine.settle();
+        engine.settle();
+        expectImpulseResponse (engine, test.expected);
     }
 }
 
@@ -194,18 +269,10 @@ TEST (ProcessBlock, SendTurnedDownStopsAtOnceUnlessItIsTapToTap)
     const std::vector<Case> cases{
         { "input send", inputTap ('A', 0.0f, 1.0f), ch::C, id ('A', "Input-0"), 0 },
         { "feedback send",
-          inputTap ('A', 0.0f, 1.0f)
-              + std::vector<Setting>{ { id ('B', "Feedback-2"), 0.0f },
-                                      { id ('B', "Feedback-Time-2"), 1.0f },
-                                      { id ('B', "X"), -1.0f },
-                                      { id ('B', "Y"), 1.0f } },
+          feedbackFromCentre (1.0f),
           ch::L, id ('B', "Feedback-2"), 0 },
         { "tap-to-tap send",
-          inputTap ('A', -1.0f, 1.0f)
-              + std::vector<Setting>{ { id ('B', "Input-from-A"), 0.0f },
-                                      { id ('B', "Time-from-A"), 1.0f },
-                                      { id ('B', "X"), 0.0f },
-                                      { id ('B', "Y"), 1.0f } },
+          tapToTapFromA (1.0f),
           ch::C, id ('B', "Input-from-A"), rampSamples },
     };
 
@@ -688,4 +755,56 @@ TEST (ProcessBlock, LongestDelaysStayInsideTinyHistories)
             }
         }
     }
+}
+
+TEST (ProcessBlock, BothKernelSetsMakeTheSameOutput)
+{
+    // A network of input, tap-to-tap and feedback sends whose times move every few blocks, so
+    // that settled and gliding reads alternate; the AVX2 set fuses its multiply-adds, so the two
+    // outputs agree to within float rounding.
+    auto* avx2 = tap::kernels::avx2();
+
+    if (avx2 == nullptr)
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    EngineFixture fused, portable;
+    fused.processor.kernelSet = avx2;
+    portable.processor.kernelSet = &tap::kernels::portable();
+
+    const std::vector<Setting> network{
+        { id ('A', "Input-0"), -3.0f },      { id ('A', "Input-Time-0"), 10.0f },   { id ('A', "X"), -0.5f },
+        { id ('B', "Input-from-A"), -6.0f }, { id ('B', "Time-from-A"), 21.0f },    { id ('B', "Y"), 0.25f },
+        { id ('C', "Input-0"), -6.0f },      { id ('C', "Input-Time-0"), 33.0f },   { id ('C', "Z"), 0.75f },
+        { id ('C', "Feedback-0"), -12.0f },  { id ('C', "Feedback-Time-0"), 47.0f }, { id ('D', "Feedback-6"), -9.0f },
+        { id ('D', "Feedback-Time-6"), 5.0f },
+    };
+
+    for (auto* engine : { &fused, &portable })
+        engine->set (network);
+
+    float largestDifference = 0.0f;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 25 == 0 && block < 300)
+        {
+            const auto t = (float) (block / 25);
+            for (auto* engine : { &fused, &portable })
+            {
+                engine->set (id ('A', "Input-Time-0"), 10.0f + 7.0f * t);
+                engine->set (id ('B', "Time-from-A"), 21.0f - t);
+                engine->set (id ('C', "Feedback-Time-0"), 47.0f + t);
+            }
+        }
+
+        const auto a = fused.run (noise());
+        const auto b = portable.run (noise());
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+                largestDifference = std::max (largestDifference, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    }
+
+    EXPECT_LT (largestDifference, 1.0e-5f);
+    EXPECT_FALSE (isSilent (fused.run (noise())));
 }

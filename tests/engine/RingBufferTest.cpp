@@ -133,3 +133,45 @@ TEST (RingBuffer, HistoryLength)
         EXPECT_EQ (tap::historyLength (c.sampleRate, c.blockSize), c.expected)
             << c.sampleRate << " Hz, blocks of " << c.blockSize;
 }
+
+TEST (RingBuffer, AppendingSilenceEqualsAppendingZeros)
+{
+    // A twin history takes blocks of zeros where the one under test takes appendSilence; the
+    // sequence straddles the end, silences the whole history (after which only the position
+    // moves) and sounds again.
+    const struct
+    {
+        int numSamples;
+        bool silent;
+    } steps[] = { { 7, false }, { 5, true }, { 4, false }, { 12, true }, { 3, true },
+                  { 9, true },  { 2, false }, { 6, true }, { 10, true }, { 1, false } };
+
+    RingBuffer history, twin;
+    history.prepare (2, 10);
+    twin.prepare (2, 10);
+    float first = 1.0f;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (testing::Message() << step.numSamples << (step.silent ? " silent" : " sounding") << " samples at "
+                                         << history.writePosition.load());
+        if (step.silent)
+        {
+            juce::AudioBuffer<float> zeros (2, step.numSamples);
+            zeros.clear();
+            history.appendSilence (step.numSamples);
+            twin.append (zeros, step.numSamples);
+        }
+        else
+        {
+            const auto block = numberedBlock (2, step.numSamples, first);
+            history.append (block, step.numSamples);
+            twin.append (block, step.numSamples);
+            first += 20.0f;
+        }
+
+        ASSERT_EQ (history.writePosition.load(), twin.writePosition.load());
+        ASSERT_EQ (channelOf (history, 0), channelOf (twin, 0));
+        ASSERT_EQ (channelOf (history, 1), channelOf (twin, 1));
+    }
+}
