@@ -2,6 +2,7 @@
 // does only the multiply-adds that a dense network cannot avoid. The main gives the processors a
 // fresh HOME and a message manager, and prints a summary with the ratios at the end.
 #include "BenchmarkMain.h"
+#include "engine/DenseNetwork.h"
 #include "engine/TapDelayProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -22,68 +23,11 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr double sampleRate = 48000.0;
-constexpr int numTaps = tap::TapDelayProcessor::numTaps;
-constexpr int sendsPerFamily = tap::Tap::numSends;
-constexpr int numOutputs = 12;  // 7.1.4, the processor's default output
-constexpr int numInputs = 1;
-
-// Every send of the dense and worst cases. With 16 taps feeding each other and the output fed
-// back, the network explodes to inf and NaN at 0 dB and still grows without bound at -30 dB; at
-// this gain it stays finite with a continuous input, so neither NaN nor denormal arithmetic can
-// distort the figures (the label of each run reports what the histories hold).
-constexpr float denseGainDb = -40.0f;
-
-// Longer than the longest send time (3 s) and than every 0.1 s ramp, so that the histories are
-// full and the readers settled before timing starts.
-constexpr double settleSeconds = 3.5;
-
-enum class Family
-{
-    input,
-    tapToTap,
-    feedback
-};
-
-struct SendInfo
-{
-    int tapIndex;
-    Family family;
-    int index;  // input or output channel, or source tap
-    juce::String gainSuffix;
-    juce::String timeSuffix;
-    float timeMs;
-    bool runs;  // whether the callback reads it with a mono input and a 7.1.4 output
-};
-
-// All 768 sends, each with its own time between 1 and 2302 ms.
-std::vector<SendInfo> allSends()
-{
-    std::vector<SendInfo> sends;
-
-    for (int t = 0; t < numTaps; ++t)
-    {
-        for (int k = 0; k < sendsPerFamily; ++k)
-        {
-            const auto n = juce::String (k);
-            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + k));
-            const auto base = t * 3 * sendsPerFamily + k;
-            const auto timeOf = [base] (int family) { return 1.0f + 3.0f * (float) (base + family * sendsPerFamily); };
-
-            sends.push_back ({ t, Family::input, k, "Input-" + n, "Input-Time-" + n, timeOf (0), k < numInputs });
-            sends.push_back (
-                { t, Family::tapToTap, k, "Input-from-" + letter, "Time-from-" + letter, timeOf (1), true });
-            sends.push_back (
-                { t, Family::feedback, k, "Feedback-" + n, "Feedback-Time-" + n, timeOf (2), k < numOutputs });
-        }
-    }
-
-    return sends;
-}
+using namespace quillop::bench;
 
 juce::RangedAudioParameter& parameter (tap::TapDelayProcessor& processor, int tapIndex, const juce::String& suffix)
 {
-    const auto id = "Tap-" + juce::String::charToString ((juce::juce_wchar) ('A' + tapIndex)) + "-" + suffix;
+    const auto id = "Tap-" + tapLetter (tapIndex) + "-" + suffix;
     auto* p = processor.parameters.getParameter (id);
 
     if (p == nullptr)
@@ -99,32 +43,6 @@ void set (juce::RangedAudioParameter& p, float value)
 {
     p.setValueNotifyingHost (p.convertTo0to1 (value));
 }
-
-// A second of white noise at -12 dBFS, played in a loop into the mono input.
-class Noise
-{
-public:
-    Noise()
-        : samples (1, (int) sampleRate)
-    {
-        juce::Random random (0x5eed);
-        for (int i = 0; i < samples.getNumSamples(); ++i)
-            samples.setSample (0, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-    }
-
-    void fill (float* destination, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            destination[i] = samples.getSample (0, position);
-            position = (position + 1) % samples.getNumSamples();
-        }
-    }
-
-private:
-    juce::AudioBuffer<float> samples;
-    int position = 0;
-};
 
 // A prepared processor with its block, as a host drives it.
 struct Engine
@@ -161,10 +79,10 @@ struct Engine
     {
         for (int t = 0; t < numTaps; ++t)
         {
-            const auto f = (float) t / (float) (numTaps - 1);
-            set (parameter (processor, t, "X"), 2.0f * f - 1.0f);
-            set (parameter (processor, t, "Y"), 1.0f - 2.0f * f);
-            set (parameter (processor, t, "Z"), f);
+            const auto place = denseTapPlace (t);
+            set (parameter (processor, t, "X"), place.x);
+            set (parameter (processor, t, "Y"), place.y);
+            set (parameter (processor, t, "Z"), place.z);
         }
 
         for (const auto& s : sends)
