@@ -107,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     auto& f = fixture();
+
+    // What the processor's timer does once a second: without it, every input's parameter changes
+    // would pile up in one undo transaction that is never trimmed, and each input would cost more.
+    f.processor.undoManager.beginNewTransaction();
+
     const auto accepted = tap::isCompleteValueTreeStream (data, size);
 
     if (! accepted)
