@@ -11,6 +11,9 @@ namespace tap::kernels
 namespace
 {
 
+// How many samples ahead of a gliding read its history is prefetched (eight cache lines).
+constexpr int prefetchDistance = 128;
+
 void mixAvx2 (float* out, int numSamples, const float* const* sources, const float* gains, int count) noexcept
 {
     auto i = 0;
@@ -105,6 +108,9 @@ void glideInside (float* out, const GlideRead& r, int from, int to, double posit
     const auto laneRate = _mm256_set1_ps (static_cast<float> (rate));
     const auto target = _mm256_set1_ps (r.gainTo);
     const auto* h = r.history;
+    // The history a read will need some chunks on is asked for now: the reads of one block lie far
+    // apart in memory, and without this most chunks would wait for theirs.
+    const auto ahead = static_cast<int> (prefetchDistance * rate);
     auto i = from;
 
     for (; i + 8 <= to; i += 8)
@@ -126,6 +132,7 @@ void glideInside (float* out, const GlideRead& r, int from, int to, double posit
         const auto late = _mm256_cmp_ps (offset, _mm256_set1_ps (0.5f), _CMP_GT_OQ);
         const auto off = _mm256_or_ps (early, late);
         const auto* w = h + base - 4;
+        _mm_prefetch (reinterpret_cast<const char*> (w + ahead), _MM_HINT_T0);
         __m256 s0, s1, s2, s3, s4;
 
         if (_mm256_testz_ps (off, off))
@@ -200,6 +207,7 @@ void glideHolding (float* out, const GlideRead& r, int from, int to, double posi
 
     for (; i + 8 <= to; i += 8)
     {
+        _mm_prefetch (reinterpret_cast<const char*> (w + i + prefetchDistance), _MM_HINT_T0);
         auto v = _mm256_mul_ps (_mm256_loadu_ps (w + i), c0);
         v = _mm256_fmadd_ps (_mm256_loadu_ps (w + i + 1), c1, v);
         v = _mm256_fmadd_ps (_mm256_loadu_ps (w + i + 2), c2, v);
