@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tap
 {
@@ -22,7 +24,32 @@ int historyLength (double sampleRate, int blockSize) noexcept
 
 void RingBuffer::prepare (int numChannels, int length)
 {
+    // A buffer that refers to memory of the caller's keeps doing so through a setSize() that
+    // changes nothing: it starts afresh instead.
+    if (std::exchange (refersToStorage, false))
+        buffer = juce::AudioBuffer<float>();
+
     buffer.setSize (std::max (numChannels, 0), std::max (length, 0), false, true, false);
+    buffer.clear();
+    writePosition.store (0, std::memory_order_release);
+    silentSamples = getLength();
+}
+
+void RingBuffer::prepare (int numChannels, int length, float* storage, int stride)
+{
+    if (storage == nullptr || numChannels <= 0 || length <= 0 || stride < length)
+    {
+        prepare (numChannels, length);
+        return;
+    }
+
+    std::vector<float*> channels ((size_t) numChannels);
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = storage + c * (size_t) stride;
+
+    buffer.setDataToReferTo (channels.data(), numChannels, length);
+    refersToStorage = true;
     buffer.clear();
     writePosition.store (0, std::memory_order_release);
     silentSamples = getLength();

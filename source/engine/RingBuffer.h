@@ -15,6 +15,11 @@ struct RingBuffer
         blocks are processed. */
     void prepare (int numChannels, int length);
 
+    /** The same in memory that the caller holds: channel c is the length samples from
+        storage + c × stride, which must stay valid until the next preparation. Without storage
+        (or with nothing to hold) the history holds its own memory. */
+    void prepare (int numChannels, int length, float* storage, int stride);
+
     /** Appends the first numSamples samples of each of the history's channels from block.
         Audio thread: no allocation, no lock. */
     void append (const juce::AudioBuffer<float>& block, int numSamples) noexcept;
@@ -35,6 +40,8 @@ struct RingBuffer
 
 private:
     void advance (int position, int numSamples) noexcept;
+
+    bool refersToStorage = false;
 };
 
 /** The length of a history: three seconds at sampleRate plus two blocks, the fraction dropped.

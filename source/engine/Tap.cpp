@@ -80,7 +80,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> Tap::createParameters()
     return group;
 }
 
-void Tap::prepare (const ProcessingSpec& newSpec)
+void Tap::prepare (const ProcessingSpec& newSpec, float* historyStorage, int historyStride)
 {
     spec = newSpec;
 
@@ -116,7 +116,7 @@ void Tap::prepare (const ProcessingSpec& newSpec)
     workBuffer.clear();
     silent = true;
     zeroedSamples = blockSize;
-    delayRing.prepare (1, historyLength (spec.sampleRate, blockSize));
+    delayRing.prepare (1, historyLength (spec.sampleRate, blockSize), historyStorage, historyStride);
 }
 
 }  // namespace tap

@@ -37,8 +37,9 @@ struct Tap
     std::unique_ptr<juce::AudioProcessorParameterGroup> createParameters();
 
     /** Takes a new spec: resets the send ramps for its rate, prepares the panner for its output
-        layout and sizes the work buffer and the history. */
-    void prepare (const ProcessingSpec& newSpec);
+        layout and sizes the work buffer and the history (in historyStorage when given; see
+        RingBuffer::prepare). */
+    void prepare (const ProcessingSpec& newSpec, float* historyStorage = nullptr, int historyStride = 0);
 
     juce::String name;
     juce::Colour colour;

@@ -136,16 +136,34 @@ void TapDelayProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
         spec = std::move (prepared);
     }
 
+    // Every history in one block of memory, each channel at a cache line; where that memory is
+    // not to be had, each history holds its own.
     const auto length = historyLength (rate, maximumExpectedSamplesPerBlock);
-    inputRing.prepare (inputSet.size(), length);
+    const auto stride = HistoryMemory::stride (length);
+    const auto numHistoryChannels = static_cast<std::size_t> (inputSet.size() + numTaps + outputSet.size());
+    auto* storage = length > 0 && historyMemory.allocate (static_cast<std::size_t> (stride) * numHistoryChannels)
+                        ? historyMemory.data()
+                        : nullptr;
+
+    const auto take = [&storage, stride] (int numChannels)
+    {
+        auto* taken = storage;
+
+        if (storage != nullptr)
+            storage += static_cast<std::size_t> (stride) * static_cast<std::size_t> (numChannels);
+
+        return taken;
+    };
+
+    inputRing.prepare (inputSet.size(), length, take (inputSet.size()), stride);
 
     for (auto& t : taps)
-        t.prepare (spec);
+        t.prepare (spec, take (1), stride);
 
     for (auto& slot : outputLevels)
         slot.store (0.0f);
 
-    outputRing.prepare (outputSet.size(), length);
+    outputRing.prepare (outputSet.size(), length, take (outputSet.size()), stride);
 
     preparedInputs = inputSet.size();
     preparedOutputs = outputSet.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HistoryMemory.h"
 #include "engine/RingBuffer.h"
 #include "engine/Tap.h"
 #include "presets/PresetManager.h"
@@ -75,6 +76,9 @@ private:
     void processPiece (juce::AudioBuffer<float>& block, int numInputs, int numOutputs) noexcept;
     void runSends (Tap& tap, int numSamples, int numInputs, int numOutputs) noexcept;
     void finishTap (Tap& tap, PanSums& sums, int numSamples, int numChannels, int numPanned) noexcept;
+
+    // The memory of every history: input, taps and output.
+    HistoryMemory historyMemory;
 
     // The channel counts of the last preparation; a block whose layout does not match them is
     // output as silence.

@@ -1,7 +1,10 @@
+#include "engine/HistoryMemory.h"
 #include "engine/RingBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -173,5 +176,63 @@ TEST (RingBuffer, AppendingSilenceEqualsAppendingZeros)
         ASSERT_EQ (history.writePosition.load(), twin.writePosition.load());
         ASSERT_EQ (channelOf (history, 0), channelOf (twin, 0));
         ASSERT_EQ (channelOf (history, 1), channelOf (twin, 1));
+    }
+}
+
+TEST (RingBuffer, HistoriesCanLiveInOneBlockOfMemory)
+{
+    // Two channels of length 10, 16 apart; the floats between them stay untouched.
+    tap::HistoryMemory memory;
+    ASSERT_TRUE (memory.allocate (32));
+    std::fill (memory.data(), memory.data() + 32, -1.0f);
+
+    RingBuffer history;
+    history.prepare (2, 10, memory.data(), 16);
+    EXPECT_EQ (history.getLength(), 10);
+    EXPECT_EQ (history.getNumChannels(), 2);
+    EXPECT_EQ (history.silentSamples, 10);
+
+    history.append (numberedBlock (2, 12, 1.0f), 12);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_FLOAT_EQ (memory.data()[i], (float) (i + 1)) << i;
+        EXPECT_FLOAT_EQ (memory.data()[16 + i], (float) (101 + i)) << i;
+    }
+    for (int i = 10; i < 16; ++i)
+        EXPECT_FLOAT_EQ (memory.data()[i], -1.0f) << "between the channels, " << i;
+
+    // Prepared again of its own, with the same size, it no longer writes into that memory.
+    history.prepare (2, 10);
+    EXPECT_NE (history.buffer.getReadPointer (0), memory.data());
+    history.append (numberedBlock (2, 4, 50.0f), 4);
+    EXPECT_FLOAT_EQ (memory.data()[0], 1.0f);
+
+    // Nothing to hold, or no memory: the history holds its own.
+    history.prepare (1, 0, memory.data(), 16);
+    EXPECT_EQ (history.getLength(), 0);
+    history.prepare (1, 8, nullptr, 16);
+    EXPECT_EQ (history.getLength(), 8);
+}
+
+TEST (RingBuffer, HistoryMemoryAlignsChannelsToCacheLines)
+{
+    const struct
+    {
+        int length, stride;
+    } cases[] = { { 0, 0 }, { 1, 16 }, { 16, 16 }, { 17, 32 }, { 144128, 144128 }, { 144129, 144144 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (tap::HistoryMemory::stride (c.length), c.stride) << c.length;
+
+    tap::HistoryMemory memory;
+    EXPECT_FALSE (memory.allocate (0));
+    EXPECT_EQ (memory.data(), nullptr);
+
+    for (const auto count : { (size_t) 1000, (size_t) 5 << 20 })  // below and above one large page
+    {
+        ASSERT_TRUE (memory.allocate (count));
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (memory.data()) % 64, 0u);
+        EXPECT_EQ (memory.size(), count);
     }
 }
