@@ -153,4 +153,24 @@ void SendReader::processRamping (float* out, int numSamples, const float* histor
     gain.skip (numSamples);
 }
 
+TapSend::~TapSend()
+{
+    if (watcher.changed == nullptr)
+        return;
+
+    for (auto* parameter : { gain, time })
+        if (parameter != nullptr)
+            parameter->removeListener (&watcher);
+}
+
+void TapSend::watchParameters (std::atomic<std::uint64_t>& changed, int bit)
+{
+    watcher.changed = &changed;
+    watcher.bit = std::uint64_t { 1 } << bit;
+
+    for (auto* parameter : { gain, time })
+        if (parameter != nullptr)
+            parameter->addListener (&watcher);
+}
+
 }  // namespace tap

@@ -3,14 +3,12 @@
 #include "engine/RingBuffer.h"
 #include "engine/kernels/Kernels.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
-
-namespace juce
-{
-class AudioParameterFloat;
-}
 
 namespace tap
 {
@@ -75,6 +73,16 @@ private:
     reader's targets were last set from. */
 struct TapSend
 {
+    TapSend() = default;
+    ~TapSend();
+
+    TapSend (const TapSend&) = delete;
+    TapSend& operator= (const TapSend&) = delete;
+
+    /** From now on, every change of the gain or time parameter sets the given bit of `changed`,
+        on the thread that makes the change. */
+    void watchParameters (std::atomic<std::uint64_t>& changed, int bit);
+
     std::unique_ptr<SendReader> reader;
     juce::AudioParameterFloat* gain = nullptr;  // dB
     juce::AudioParameterFloat* time = nullptr;  // ms
@@ -86,6 +94,23 @@ struct TapSend
     // Whether the reader ramped when the engine last set its targets or read it: the engine alone
     // moves the reader's ramps, so this is what the reader would answer, without a visit to it.
     bool ramping = false;
+
+    // Whether the gain parameter stood above -99.1 dB when the engine last looked at it, which
+    // it does again only when the parameter moved (false until the first block after a preparation).
+    bool gainRuns = false;
+    bool gainKnown = false;
+
+private:
+    struct Watcher : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { changed->fetch_or (bit, std::memory_order_release); }
+        void parameterGestureChanged (int, bool) override {}
+
+        std::atomic<std::uint64_t>* changed = nullptr;
+        std::uint64_t bit = 0;
+    };
+
+    Watcher watcher;
 };
 
 }  // namespace tap

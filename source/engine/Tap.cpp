@@ -48,6 +48,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> Tap::createParameters()
                            millisecondsToText, textToMilliseconds);
         send.reader = std::make_unique<SendReader> (&processor.inputRing);
         send.reader->reset (spec.sampleRate);
+        send.watchParameters (changedSends, inputSlot (n));
     }
 
     auto matrix =
@@ -62,6 +63,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> Tap::createParameters()
                            millisecondsToText, textToMilliseconds);
         send.reader = std::make_unique<SendReader> (&source.delayRing);
         send.reader->reset (spec.sampleRate);
+        send.watchParameters (changedSends, tapSlot (static_cast<int> (tapSends.size()) - 1));
     }
 
     group->addChild (std::move (matrix));
@@ -75,6 +77,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> Tap::createParameters()
                            sendTimeDefault, millisecondsToText, textToMilliseconds);
         send.reader = std::make_unique<SendReader> (&processor.outputRing);
         send.reader->reset (spec.sampleRate);
+        send.watchParameters (changedSends, feedbackSlot (n));
     }
 
     return group;
@@ -90,6 +93,7 @@ void Tap::prepare (const ProcessingSpec& newSpec, float* historyStorage, int his
         send.reader->reset (spec.sampleRate);
         send.targetsSet = false;
         send.ramping = false;
+        send.gainKnown = false;
     };
 
     for (auto& send : inputSends)

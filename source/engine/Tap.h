@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -26,6 +27,11 @@ using trelm::dsp::ProcessingSpec;
 struct Tap
 {
     static constexpr int numSends = 16;
+
+    // The bits of changedSends: input sends first, then tap-to-tap sends, then feedback sends.
+    static constexpr int inputSlot (int n) noexcept { return n; }
+    static constexpr int tapSlot (int source) noexcept { return numSends + source; }
+    static constexpr int feedbackSlot (int n) noexcept { return 2 * numSends + n; }
 
     Tap (juce::String tapName, TapDelayProcessor& owner);
 
@@ -63,6 +69,10 @@ struct Tap
     // and how many samples from its start are known to be zeros.
     bool silent = true;
     int zeroedSamples = 0;
+
+    // One bit per send, set when its gain or time parameter changes and cleared by the engine
+    // when it looks at them.
+    std::atomic<std::uint64_t> changedSends{ 0 };
 };
 
 }  // namespace tap

@@ -46,11 +46,6 @@ float decibelsToGain (float decibels) noexcept
 }
 
 // A send runs while its gain is audible or while its reader still glides.
-bool sendIsRunning (const TapSend& send) noexcept
-{
-    return send.gain->get() > -99.1f || send.ramping;
-}
-
 bool sameBits (float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
@@ -290,34 +285,58 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
     {
         const auto sampleRate = t.spec.sampleRate;
 
+        // Only the sends whose parameters moved since the tap last ran look at them again.
+        const auto changed = t.changedSends.load (std::memory_order_relaxed) != 0
+                                 ? t.changedSends.exchange (0, std::memory_order_acquire)
+                                 : std::uint64_t { 0 };
+
+        const auto hasChanged = [changed] (TapSend& send, int slot)
+        {
+            if (((changed >> slot) & 1u) == 0 && send.gainKnown)
+                return false;
+
+            send.gainKnown = true;
+            send.gainRuns = send.gain->get() > -99.1f;
+            return true;
+        };
+
         // Input and feedback sends are tested before their targets are set, so a send turned down
         // while settled stops at once; tap-to-tap sends set their targets first and fade out.
         for (int n = 0; n < std::min (numInputs, Tap::numSends); ++n)
         {
             auto& send = t.inputSends[(size_t) n];
+            const auto moved = hasChanged (send, Tap::inputSlot (n));
 
-            if (sendIsRunning (send))
+            if (send.gainRuns || send.ramping)
             {
-                setSendTargets (send, sampleRate);
+                if (moved || ! send.targetsSet)
+                    setSendTargets (send, sampleRate);
+
                 read (send, n);
             }
         }
 
-        for (auto& send : t.tapSends)
+        for (size_t j = 0; j < t.tapSends.size(); ++j)
         {
-            setSendTargets (*send, sampleRate);
+            auto& send = *t.tapSends[j];
 
-            if (sendIsRunning (*send))
-                read (*send, 0);
+            if (hasChanged (send, Tap::tapSlot ((int) j)))
+                setSendTargets (send, sampleRate);
+
+            if (send.gainRuns || send.ramping)
+                read (send, 0);
         }
 
         for (int m = 0; m < std::min (numOutputs, Tap::numSends); ++m)
         {
             auto& send = t.feedbackSends[(size_t) m];
+            const auto moved = hasChanged (send, Tap::feedbackSlot (m));
 
-            if (sendIsRunning (send))
+            if (send.gainRuns || send.ramping)
             {
-                setSendTargets (send, sampleRate);
+                if (moved || ! send.targetsSet)
+                    setSendTargets (send, sampleRate);
+
                 read (send, m);
             }
         }

@@ -808,3 +808,25 @@ TEST (ProcessBlock, BothKernelSetsMakeTheSameOutput)
     EXPECT_LT (largestDifference, 1.0e-5f);
     EXPECT_FALSE (isSilent (fused.run (noise())));
 }
+
+TEST (ProcessBlock, SendsFollowARestoredState)
+{
+    // The engine looks at a send's parameters again only when they change; a restored state
+    // changes them through the parameter state, and the next blocks must follow.
+    EngineFixture engine;
+    engine.set (inputTap ('A', 0.0f, 1.0f) + std::vector<Setting>{ { id ('A', "Input-Time-0"), 1.0f } });
+    engine.settle();
+
+    juce::MemoryBlock saved;
+    engine.processor.getStateInformation (saved);
+
+    engine.set (id ('A', "Input-0"), -100.0f);
+    engine.set (id ('A', "Input-Time-0"), 2.0f);
+    engine.settle();
+    EXPECT_TRUE (isSilent (engine.run (constant (1.0f))));
+
+    engine.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    engine.settle();
+    engine.settle();
+    expectImpulseResponse (engine, { { ch::C, samplesPerMs, 1.0f } });
+}
