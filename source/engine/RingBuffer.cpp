@@ -30,9 +30,7 @@ void RingBuffer::prepare (int numChannels, int length)
         buffer = juce::AudioBuffer<float>();
 
     buffer.setSize (std::max (numChannels, 0), std::max (length, 0), false, true, false);
-    buffer.clear();
-    writePosition.store (0, std::memory_order_release);
-    silentSamples = getLength();
+    rewind();
 }
 
 void RingBuffer::prepare (int numChannels, int length, float* storage, int stride)
@@ -50,6 +48,11 @@ void RingBuffer::prepare (int numChannels, int length, float* storage, int strid
 
     buffer.setDataToReferTo (channels.data(), numChannels, length);
     refersToStorage = true;
+    rewind();
+}
+
+void RingBuffer::rewind() noexcept
+{
     buffer.clear();
     writePosition.store (0, std::memory_order_release);
     silentSamples = getLength();

@@ -39,6 +39,7 @@ struct RingBuffer
     int silentSamples = 0;
 
 private:
+    void rewind() noexcept;
     void advance (int position, int numSamples) noexcept;
 
     bool refersToStorage = false;

@@ -45,7 +45,6 @@ float decibelsToGain (float decibels) noexcept
     return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
 }
 
-// A send runs while its gain is audible or while its reader still glides.
 bool sameBits (float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
@@ -276,9 +275,7 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
     const auto read = [&] (TapSend& send, int sourceChannel)
     {
         if (! send.reader->addToBatch (batch, numSamples, sourceChannel))
-        {
             later[numLater++] = { &send, sourceChannel };
-        }
     };
 
     if (t.active->get())
@@ -300,21 +297,24 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
             return true;
         };
 
-        // Input and feedback sends are tested before their targets are set, so a send turned down
-        // while settled stops at once; tap-to-tap sends set their targets first and fade out.
-        for (int n = 0; n < std::min (numInputs, Tap::numSends); ++n)
+        // A send runs while its gain is audible or while its reader still glides. Input and
+        // feedback sends are tested before their targets are set, so a send turned down while
+        // settled stops at once; tap-to-tap sends set their targets first and fade out.
+        const auto runTestedFirst = [&] (TapSend& send, int slot, int sourceChannel)
         {
-            auto& send = t.inputSends[(size_t) n];
-            const auto moved = hasChanged (send, Tap::inputSlot (n));
+            const auto moved = hasChanged (send, slot);
 
             if (send.gainRuns || send.ramping)
             {
                 if (moved || ! send.targetsSet)
                     setSendTargets (send, sampleRate);
 
-                read (send, n);
+                read (send, sourceChannel);
             }
-        }
+        };
+
+        for (int n = 0; n < std::min (numInputs, Tap::numSends); ++n)
+            runTestedFirst (t.inputSends[(size_t) n], Tap::inputSlot (n), n);
 
         for (size_t j = 0; j < t.tapSends.size(); ++j)
         {
@@ -328,18 +328,7 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
         }
 
         for (int m = 0; m < std::min (numOutputs, Tap::numSends); ++m)
-        {
-            auto& send = t.feedbackSends[(size_t) m];
-            const auto moved = hasChanged (send, Tap::feedbackSlot (m));
-
-            if (send.gainRuns || send.ramping)
-            {
-                if (moved || ! send.targetsSet)
-                    setSendTargets (send, sampleRate);
-
-                read (send, m);
-            }
-        }
+            runTestedFirst (t.feedbackSends[(size_t) m], Tap::feedbackSlot (m), m);
     }
 
     t.silent = batch.count == 0 && numLater == 0;
