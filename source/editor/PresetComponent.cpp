@@ -77,8 +77,7 @@ PresetComponent::PresetComponent (PresetManager* manager)
     presetBox.setTextWhenNoChoicesAvailable ("No presets...");
     presetBox.setTextWhenNothingSelected ("No preset");
     presetBox.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    presetBox.setColour (juce::ComboBox::backgroundColourId, findColour (backgroundColourId, false));
-    presetBox.setColour (juce::PopupMenu::backgroundColourId, findColour (backgroundColourId, false));
+    lookAndFeelChanged();
     presetBox.onChange = [safe]
     {
         if (safe != nullptr)

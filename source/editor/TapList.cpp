@@ -71,7 +71,7 @@ void TapListItem::mouseDoubleClick (const juce::MouseEvent&)
     if (! isBound())
         return;
 
-    auto* active = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].active;
+    auto* active = shownTap().active;
 
     if (active == nullptr)
         return;
@@ -96,8 +96,13 @@ int TapListItem::levelBarLength() const
     if (! isBound())
         return 0;
 
-    const auto level = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].level.load (std::memory_order_relaxed);
+    const auto level = shownTap().level.load (std::memory_order_relaxed);
     return juce::jmax (0, juce::roundToInt (static_cast<float> (levelArea.getWidth()) * levelFraction (level)));
+}
+
+const Tap& TapListItem::shownTap() const
+{
+    return editor.getProcessor().taps[static_cast<size_t> (tapIndex)];
 }
 
 bool TapListItem::isTapOn() const
@@ -105,8 +110,7 @@ bool TapListItem::isTapOn() const
     if (! isBound())
         return true;
 
-    const auto* active = editor.getProcessor().taps[static_cast<size_t> (tapIndex)].active;
-    return active == nullptr || active->get();
+    return shownTap().isOn();
 }
 
 bool TapListItem::repaintIfChanged()
@@ -218,7 +222,7 @@ void TapList::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int
     const auto side = juce::jmin (w, h);
     auto colour = rowIsSelected ? shown.colour : shown.colour.withAlpha (static_cast<juce::uint8> (0x80));
 
-    if (shown.active != nullptr && ! shown.active->get())
+    if (! shown.isOn())
         colour = offColour (colour);
 
     juce::Path square;

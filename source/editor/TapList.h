@@ -9,6 +9,7 @@ namespace tap
 {
 class TapDelayEditor;
 class TapList;
+struct Tap;
 
 /** One row of the tap list: the tap's X, Y and Z as bar sliders, its output gain as a knob and its
     level as a bar that follows the audio at display rate. A click selects the tap, a double click
@@ -55,6 +56,7 @@ private:
     bool isBound() const noexcept;
     int levelBarLength() const;
     bool isTapOn() const;
+    const Tap& shownTap() const;  // only while bound
 
     // What the last painting showed.
     int paintedLength = -1;

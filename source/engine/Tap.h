@@ -47,6 +47,9 @@ struct Tap
         RingBuffer::prepare). */
     void prepare (const ProcessingSpec& newSpec, float* historyStorage = nullptr, int historyStride = 0);
 
+    /** Whether the tap is switched on; a tap without its parameters counts as on. */
+    bool isOn() const { return active == nullptr || active->get(); }
+
     juce::String name;
     juce::Colour colour;
     std::atomic<float> level{ 0.0f };

@@ -198,7 +198,7 @@ void TapSceneObject::mouseDoubleClick (const juce::MouseEvent&)
 
 bool TapSceneObject::isTapOn() const
 {
-    return tap.active == nullptr || tap.active->get();
+    return tap.isOn();
 }
 
 float TapSceneObject::ringOpacity (float level) noexcept
