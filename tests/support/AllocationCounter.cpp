@@ -1,7 +1,6 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
-#include <new>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -17,9 +16,9 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-// Every allocation is counted where it reaches the C allocator, so that operator new and JUCE's
-// containers and audio buffers (which take their memory with malloc, calloc and realloc) are all
-// seen. Without the sanitizers the C allocation functions are replaced by ones that count and hand
+// Every allocation is counted where it reaches the C allocator, so that operator new (which takes
+// its memory from malloc and aligned_alloc) and JUCE's containers and audio buffers (malloc,
+// calloc and realloc) are all seen. Without the sanitizers the C allocation functions are replaced by ones that count and hand
 // on to glibc's own; under AddressSanitizer, which owns them, its allocation hook counts.
 namespace
 {
@@ -30,18 +29,6 @@ void count() noexcept
 {
     if (armed)
         ++allocationCount;
-}
-
-void* allocate (std::size_t size)
-{
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    return std::aligned_alloc (align, rounded);
 }
 
 #if QUILLOP_ADDRESS_SANITIZER
@@ -128,107 +115,3 @@ std::size_t ScopedAllocationCounter::allocations() const noexcept
     return allocationCount - start;
 }
 }  // namespace quillop::test
-
-// Every form is replaced, so that whatever form a caller picks ends in the free() that matches the
-// malloc() above (clang declares the sized ones only with -fsized-deallocation).
-#ifndef __cpp_sized_deallocation
-void operator delete (void* p, std::size_t) noexcept;
-void operator delete[] (void* p, std::size_t) noexcept;
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
-#endif
-
-void* operator new (std::size_t size)
-{
-    if (auto* p = allocate (size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate (size);
-}
-
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate (size);
-}
-
-void* operator new (std::size_t size, std::align_val_t alignment)
-{
-    if (auto* p = allocateAligned (size, alignment))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size, std::align_val_t alignment)
-{
-    return operator new (size, alignment);
-}
-
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocateAligned (size, alignment);
-}
-
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocateAligned (size, alignment);
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
