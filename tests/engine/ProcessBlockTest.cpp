@@ -68,6 +68,39 @@ std::vector<float> channelOf (const juce::AudioBuffer<float>& block, int channel
 {
     return { block.getReadPointer (channel), block.getReadPointer (channel) + block.getNumSamples() };
 }
+struct Impulse
+{
+    int channel;
+    int offset;
+    float amplitude;
+};
+
+// An impulse goes in; every output channel must hold exactly the expected impulses and nothing else.
+void expectImpulseResponse (EngineFixture& engine, const std::vector<Impulse>& impulses)
+{
+    constexpr int numBlocks = 8;
+    constexpr int impulseOffset = 10;  // inside a block, so that a lag cannot hide at a block edge
+
+    const auto input = impulseAt (engine.samplesProcessed + impulseOffset);
+    std::vector<std::vector<float>> actual ((size_t) engine.numChannels());
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto out = engine.run (input);
+        for (int c = 0; c < engine.numChannels(); ++c)
+            actual[(size_t) c].insert (actual[(size_t) c].end(), out.getReadPointer (c), out.getReadPointer (c) + n);
+    }
+
+    for (int c = 0; c < engine.numChannels(); ++c)
+    {
+        std::vector<float> expected ((size_t) (numBlocks * n), 0.0f);
+        for (const auto& impulse : impulses)
+            if (impulse.channel == c)
+                expected[(size_t) (impulseOffset + impulse.offset)] = impulse.amplitude;
+
+        expectChannel (actual[(size_t) c], expected, 1.0e-6f, "channel " + std::to_string (c));
+    }
+}
 }  // namespace
 
 TEST (ProcessBlock, DefaultsOutputSilenceWhateverComesIn)
@@ -115,40 +148,6 @@ TEST (ProcessBlock, UndelayedInputSendReproducesTheInputInTheSameBlock)
             expectChannel (channelOf (out, c), expected, 0.0f,
                            "block " + std::to_string (b) + " channel " + std::to_string (c));
         }
-    }
-}
-
-struct Impulse
-{
-    int channel;
-    int offset;
-    float amplitude;
-};
-
-// An impulse goes in; every output channel must hold exactly the expected impulses and nothing else.
-void expectImpulseResponse (EngineFixture& engine, const std::vector<Impulse>& impulses)
-{
-    constexpr int numBlocks = 8;
-    constexpr int impulseOffset = 10;  // inside a block, so that a lag cannot hide at a block edge
-
-    const auto input = impulseAt (engine.samplesProcessed + impulseOffset);
-    std::vector<std::vector<float>> actual ((size_t) engine.numChannels());
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        const auto out = engine.run (input);
-        for (int c = 0; c < engine.numChannels(); ++c)
-            actual[(size_t) c].insert (actual[(size_t) c].end(), out.getReadPointer (c), out.getReadPointer (c) + n);
-    }
-
-    for (int c = 0; c < engine.numChannels(); ++c)
-    {
-        std::vector<float> expected ((size_t) (numBlocks * n), 0.0f);
-        for (const auto& impulse : impulses)
-            if (impulse.channel == c)
-                expected[(size_t) (impulseOffset + impulse.offset)] = impulse.amplitude;
-
-        expectChannel (actual[(size_t) c], expected, 1.0e-6f, "channel " + std::to_string (c));
     }
 }
 

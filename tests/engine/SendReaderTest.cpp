@@ -345,6 +345,6 @@ TEST (SendReader, LongDelaysGlideWithoutDriftAndLandOnTheirTarget)
         Destination out (n, 0.0f);
         out.readFrom (reader);
         for (int i = 0; i < n; ++i)
-            ASSERT_FLOAT_EQ (out[i], (float) i - n - c.to) << "settled, sample " << i;
+            ASSERT_FLOAT_EQ (out[i], (float) (i - n) - c.to) << "settled, sample " << i;
     }
 }

@@ -38,10 +38,6 @@ void glidePortable (float* out, const GlideRead& read) noexcept
 
 }  // namespace
 
-#if QUILLOP_AVX2_KERNELS
-const KernelSet* avx2Kernels() noexcept;  // KernelsAvx2.cpp
-#endif
-
 const KernelSet& portable() noexcept
 {
     static constexpr KernelSet set{ "portable", mixPortable, glidePortable };

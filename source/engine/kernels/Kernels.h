@@ -54,6 +54,10 @@ const KernelSet& portable() noexcept;
 /** The AVX2 and FMA set, or null when this CPU lacks either. */
 const KernelSet* avx2() noexcept;
 
+/** The AVX2 and FMA set without the CPU check, from the file built for those instructions: for
+    avx2() alone. */
+const KernelSet* avx2Kernels() noexcept;
+
 /** The fastest set this CPU runs. */
 const KernelSet& fastest() noexcept;
 
