@@ -6,6 +6,7 @@
 // manager, and prints at the end the cost per value and the fixed cost of a load and of the merge.
 #include "BenchmarkMain.h"
 #include "engine/TapDelayProcessor.h"
+#include "presets/StateMerge.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 
 #include "presets/PresetFileReading.h"
 #include "presets/PresetIds.h"
+#include "presets/StateMerge.h"
 
 #include <optional>
 #include <utility>
@@ -504,12 +505,14 @@ void PresetManager::savePreset (const juce::File& file)
     }
 
     updatePresetLists (juce::sendNotification);
-    selectPresetByFile (target);
 
-    // A listed preset just written holds the current settings: they no longer differ from the
-    // selection.
-    if (findPresetIdOfFile (target) >= 0)
+    // A listed preset just written is selected, and holds the current settings: they no longer
+    // differ from the selection.
+    if (const auto id = findPresetIdOfFile (target); id >= 0)
+    {
+        setSelectedPresetIndex (id, juce::sendNotification);
         setPresetDirty (false, juce::sendNotification);
+    }
 }
 
 void PresetManager::deletePreset (int id)

@@ -2,7 +2,6 @@
 
 #include "presets/Config.h"
 #include "presets/ProductInfo.h"
-#include "presets/StateMerge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,5 @@
 #include "PresetFixture.h"
+#include "presets/StateMerge.h"
 
 #include <gtest/gtest.h>
 
