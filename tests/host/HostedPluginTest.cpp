@@ -507,12 +507,7 @@ TEST (HostedPlugin, EditorOpensInAHostWindowAndItsMetersFollowTheAudio)
 
     // Frames come at the display's rate; a loaded machine may take a while for the first ones.
     auto lit = 0;
-
-    for (int attempt = 0; attempt < 30 && lit <= 200; ++attempt)
-    {
-        quillop::test::runMessageLoopFor (100);
-        lit = litPixels();
-    }
+    quillop::test::runMessageLoopUntil ([&] { return (lit = litPixels()) > 200; }, 3000);
 
     playing = false;
     audio.join();
@@ -563,8 +558,8 @@ TEST (HostedPlugin, ARealClickOnTheNextArrowStepsToTheNextPresetAndTheHostSeesIt
     quillop::test::runMessageLoopFor (600);
     ASSERT_TRUE (quillop::test::clickOnScreen (nextArrow));
 
-    for (int attempt = 0; attempt < 30 && std::abs (getParameter (*plugin, "Tap-A X") - 0.75f) > 1.0e-6f; ++attempt)
-        quillop::test::runMessageLoopFor (100);
+    quillop::test::runMessageLoopUntil ([&] { return std::abs (getParameter (*plugin, "Tap-A X") - 0.75f) <= 1.0e-6f; },
+                                        3000);
 
     EXPECT_NEAR (getParameter (*plugin, "Tap-A X"), 0.75f, 1.0e-6f);
     EXPECT_NEAR (getParameter (*plugin, "Tap-B Output"), 0.76f, 1.0e-6f);

@@ -30,4 +30,18 @@ inline void runMessageLoopFor (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+/** Runs the message loop in steps of 100 ms until done() holds or about maxMilliseconds have
+    passed; done() is asked after each step. */
+template <typename Condition>
+void runMessageLoopUntil (Condition done, int maxMilliseconds)
+{
+    for (int waited = 0; waited < maxMilliseconds; waited += 100)
+    {
+        runMessageLoopFor (100);
+
+        if (done())
+            return;
+    }
+}
+
 }  // namespace quillop::test
