@@ -216,9 +216,9 @@ void checkState (Fixture& f)
     checkPresetAttributes (state);
 
     for (const auto& [parent, child] : changes.added)
-        if (parent == state && (child.hasType (paramType) || child.hasProperty (idProperty)))
-            if (child.hasType (paramType) || f.parameterIndex.count (child.getProperty (idProperty).toString()) > 0)
-                fail ("the state has gained a node that names a parameter");
+        if (parent == state
+            && (child.hasType (paramType) || f.parameterIndex.count (child.getProperty (idProperty).toString()) > 0))
+            fail ("the state has gained a node that names a parameter");
 
     for (const auto& tree : changes.changed)
     {

@@ -30,10 +30,11 @@ int main (int argc, char** argv)
             juce::MemoryBlock state;
             processor.getStateInformation (state);
 
-            // Tap A's parameters, the first 101 of the real state, and the first few of them.
+            // Tap A's parameters of the real state, and the first few of them.
             auto tapA = juce::ValueTree::readFromData (state.getData(), state.getSize());
-            while (tapA.getNumChildren() > 101)
-                tapA.removeChild (tapA.getNumChildren() - 1, nullptr);
+            for (auto i = tapA.getNumChildren(); --i >= 0;)
+                if (! tapA.getChild (i).getProperty ("id").toString().startsWith ("Tap-A-"))
+                    tapA.removeChild (i, nullptr);
 
             auto few = tapA.createCopy();
             while (few.getNumChildren() > 3)

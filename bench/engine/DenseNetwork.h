@@ -43,6 +43,12 @@ struct SendInfo
     bool runs;  // whether the engine reads it with a mono input and a 7.1.4 output (464 do)
 };
 
+/** The tap's letter, "A" to "P". */
+inline juce::String tapLetter (int t)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + t));
+}
+
 /** All 768 sends, each with its own whole number of milliseconds between 1 and 2302. */
 inline std::vector<SendInfo> allSends()
 {
@@ -53,7 +59,7 @@ inline std::vector<SendInfo> allSends()
         for (int k = 0; k < sendsPerFamily; ++k)
         {
             const auto n = juce::String (k);
-            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + k));
+            const auto letter = tapLetter (k);
             const auto base = t * 3 * sendsPerFamily + k;
             const auto timeOf = [base] (int family) { return 1.0f + 3.0f * (float) (base + family * sendsPerFamily); };
 
@@ -78,12 +84,6 @@ inline TapPlace denseTapPlace (int t)
 {
     const auto f = (float) t / (float) (numTaps - 1);
     return { 2.0f * f - 1.0f, 1.0f - 2.0f * f, f };
-}
-
-/** The tap's letter, "A" to "P". */
-inline juce::String tapLetter (int t)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + t));
 }
 
 // A second of white noise at -12 dBFS, played in a loop into the mono input.
