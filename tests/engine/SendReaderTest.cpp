@@ -337,7 +337,7 @@ TEST (SendReader, LongDelaysGlideWithoutDriftAndLandOnTheirTarget)
             for (int i = 0; i < n; ++i)
             {
                 const auto step = block * n + i + 1;
-                const auto delay = step < 4800 ? c.from + (c.to - c.from) * step / 4800.0 : (double) c.to;
+                const auto delay = step < 4800 ? c.from + (double) (c.to - c.from) * step / 4800.0 : (double) c.to;
                 ASSERT_NEAR (out[i], i - n - delay - 2.0, 0.1) << "block " << block << ", sample " << i;
             }
         }
