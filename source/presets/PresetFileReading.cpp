@@ -165,6 +165,35 @@ bool isSafeToParse (const juce::String& text)
     return true;
 }
 
+// JUCE reads an attribute named "base64:..." as binary data of the size written before its '.',
+// and allocates that size before it decodes anything: a negative size asks for all of memory and
+// throws. A binary value may declare no more bytes than its text carries.
+bool binaryValuesFit (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (! element.getAttributeName (i).startsWith ("base64:"))
+            continue;
+
+        const auto& value = element.getAttributeValue (i);
+        const auto dot = value.indexOfChar ('.');
+
+        if (dot < 0)
+            continue;  // read as text
+
+        const auto declared = value.substring (0, dot).getIntValue();  // as JUCE reads it
+
+        if (declared < 0 || declared > (value.length() - dot - 1) * 3 / 4 + 3)
+            return false;
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (! binaryValuesFit (*child))
+            return false;
+
+    return true;
+}
+
 // True when every multi-byte sequence has its lead byte and exactly the continuation bytes that it
 // announces (a UTF-8 byte-order mark is fine; UTF-16 is not a preset's encoding).
 bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size) noexcept
@@ -220,7 +249,12 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     if (! isSafeToParse (text))
         return {};
 
-    return juce::XmlDocument (text).getDocumentElement();
+    auto xml = juce::XmlDocument (text).getDocumentElement();
+
+    if (xml != nullptr && ! binaryValuesFit (*xml))
+        return {};
+
+    return xml;
 }
 
 }  // namespace trelm
