@@ -82,7 +82,12 @@ TapDelayProcessor::TapDelayProcessor()
     , parameters (*this, &undoManager, "Quillop", createParameterLayout())
     , presetManager (parameters, productInfo, "tappreset", trelm::config::ConfigRegistry())
     , scene (*this)
-    , undoTransactionTimer ([this] { undoManager.beginNewTransaction(); })
+    , undoTransactionTimer (
+          [this]
+          {
+              const juce::ScopedLock lock (getStateLock());
+              undoManager.beginNewTransaction();
+          })
 {
     for (auto& slot : outputLevels)
         slot.store (0.0f);
@@ -487,9 +492,16 @@ void TapDelayProcessor::changeProgramName (int, const juce::String&) {}
 
 void TapDelayProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Taken under the parameter state's lock, with the latest parameter values flushed in.
+    // Taken under the parameter state's lock, with the latest parameter values flushed in; the
+    // state lock keeps a preset load or a restore on another thread out meanwhile.
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock lock (getStateLock());
+        state = parameters.copyState();
+    }
+
     juce::MemoryOutputStream stream (destData, false);
-    parameters.copyState().writeToStream (stream);
+    state.writeToStream (stream);
 }
 
 void TapDelayProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -504,6 +516,10 @@ void TapDelayProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    // The state is read and replaced in one piece: no preset load, save or undo transaction on
+    // another thread comes in between.
+    const juce::ScopedLock lock (getStateLock());
 
     // The value a parameter keeps, as the parameter state sees it (so a time still at its 0.2 ms
     // start reads as the 1 ms the parameter state holds, and stays at 0.2 ms).

@@ -49,6 +49,11 @@ public:
         another thread prepares: for the editor, never for the audio thread. */
     juce::AudioChannelSet getPreparedOutputChannels() const;
 
+    /** Keeps the parameter-state tree and the undo manager to one thread at a time: held by the
+        state calls, the preset loads, the undo transactions and the send strips' gestures; never
+        by the audio thread. */
+    juce::CriticalSection& getStateLock() const noexcept { return presetManager.getStateLock(); }
+
     RingBuffer inputRing;
     RingBuffer outputRing;
     std::array<Tap, numTaps> taps;

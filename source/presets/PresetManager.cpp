@@ -276,24 +276,28 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (property != ids().value)
         return;
 
+    // What changed is read here, while whoever changes the tree holds it still.
+    const auto parameterId = tree.getProperty (ids().id);
+    const auto value = tree.getProperty (ids().value);
+
     // A host may restore its state on its own thread; listeners hear of it on the message thread.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        handleValueChange (tree);
+        handleValueChange (parameterId, value);
         return;
     }
 
     juce::MessageManager::callAsync (
-        [self = juce::WeakReference<PresetManager> (this), changed = tree]
+        [self = juce::WeakReference<PresetManager> (this), parameterId, value]
         {
             if (auto* manager = self.get())
-                manager->handleValueChange (changed);
+                manager->handleValueChange (parameterId, value);
         });
 }
 
-void PresetManager::handleValueChange (const juce::ValueTree& tree)
+void PresetManager::handleValueChange (const juce::var& parameterId, const juce::var& value)
 {
     if (presetDirty)
         return;
@@ -305,7 +309,7 @@ void PresetManager::handleValueChange (const juce::ValueTree& tree)
     }
 
     // "Initialize" only counts as changed when a parameter it resets leaves its default.
-    const auto id = tree.getProperty (ids().id).toString().toStdString();
+    const auto id = parameterId.toString().toStdString();
 
     for (const auto& config : controlRegistry.configs)
     {
@@ -314,7 +318,7 @@ void PresetManager::handleValueChange (const juce::ValueTree& tree)
 
         const auto defaultValue =
             static_cast<float> (juce::String::fromUTF8 (config->getInfo().defaultValue.c_str()).getDoubleValue());
-        const auto current = static_cast<float> (tree.getProperty (ids().value).toString().getDoubleValue());
+        const auto current = static_cast<float> (value.toString().getDoubleValue());
 
         if (! juce::approximatelyEqual (defaultValue, current))
             setPresetDirty (true, juce::sendNotification);
@@ -362,6 +366,7 @@ bool PresetManager::applyPreset (juce::ValueTree preset)
             while (preset.hasProperty (*name))
                 preset.removeProperty (*name, nullptr);
 
+        const juce::ScopedLock lock (stateLock);
         mergeStateTree (preset, parameterState.state, 3);
     }
 
@@ -370,6 +375,7 @@ bool PresetManager::applyPreset (juce::ValueTree preset)
 
 juce::ValueTree PresetManager::getCurrentState()
 {
+    const juce::ScopedLock lock (stateLock);
     return parameterState.copyState();
 }
 
@@ -442,16 +448,21 @@ bool PresetManager::loadStateFromXml (const juce::XmlElement* xml)
     if (! tree.isValid())
         return false;
 
-    // Parameter values not yet copied into the tree are flushed first: the merge compares with
-    // the tree, and a value moved since the last copy would otherwise not be set back.
-    flushParameterValues (parameterState);
+    {
+        // One load is one change of the tree: no host thread saves or restores in between.
+        const juce::ScopedLock lock (stateLock);
 
-    if (! applyPreset (tree))
-        return false;
+        // Parameter values not yet copied into the tree are flushed first: the merge compares with
+        // the tree, and a value moved since the last copy would otherwise not be set back.
+        flushParameterValues (parameterState);
 
-    // The values as the parameters took them go into the tree before the flag is cleared, so
-    // that the next timed copy does not mark the fresh load as changed.
-    flushParameterValues (parameterState);
+        if (! applyPreset (tree))
+            return false;
+
+        // The values as the parameters took them go into the tree before the flag is cleared, so
+        // that the next timed copy does not mark the fresh load as changed.
+        flushParameterValues (parameterState);
+    }
 
     setPresetDirty (false, juce::dontSendNotification);
     notifyListeners ([] (PresetListener& l) { l.presetLoaded(); }, juce::sendNotification);

@@ -19,7 +19,14 @@ namespace trelm
     whether the parameters still match the selected preset.
 
     Everything runs on the message thread, and listeners are only ever called there: a change of
-    the parameter-state tree made on another thread is handled later, on the message thread. */
+    the parameter-state tree made on another thread is handled later, on the message thread.
+
+    A host may save and restore its state on a thread of its own. Whatever changes the
+    parameter-state tree or records in its undo manager outside the parameter state's own timer
+    holds the state lock (getStateLock): the loads here, and the owner's state calls and undo
+    transactions. The lock is never held by the audio thread, nor while waiting for the message
+    thread, and never taken inside the tree's own callbacks (the parameter state may hold its own
+    lock there). */
 class PresetManager : public juce::ValueTree::Listener
 {
 public:
@@ -66,6 +73,9 @@ public:
     int getFirstUserPresetIndex() const noexcept { return firstUserPresetIndex; }
     int getNumUserPresets() const noexcept { return numUserPresets; }
     const juce::String& getFileExtension() const noexcept { return fileExtension; }
+
+    /** Keeps the parameter-state tree and its undo manager to one thread at a time. */
+    juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
 
     void addListener (PresetListener* listener);
     void removeListener (PresetListener* listener);
@@ -133,8 +143,10 @@ private:
     void setSelectedPresetIndex (int id, juce::NotificationType notification);
     void setPresetDirty (bool dirty, juce::NotificationType notification);
     void notifyListeners (const std::function<void (PresetListener&)>& callback, juce::NotificationType notification);
-    void handleValueChange (const juce::ValueTree& tree);
+    void handleValueChange (const juce::var& parameterId, const juce::var& value);
     int findPresetIdOfFile (const juce::File& file) const;
+
+    mutable juce::CriticalSection stateLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
