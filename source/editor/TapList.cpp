@@ -43,6 +43,10 @@ bool TapListItem::isBound() const noexcept
 
 void TapListItem::setTap (int index)
 {
+    // The list refreshes its rows with the taps they show already: a drag goes on undisturbed.
+    if (index == tapIndex && isBound() == (xAttachment != nullptr))
+        return;
+
     releaseAttachments();
     tapIndex = index;
 
@@ -50,10 +54,10 @@ void TapListItem::setTap (int index)
         return;
 
     auto& shown = editor.getProcessor().taps[static_cast<size_t> (index)];
-    xAttachment = std::make_unique<juce::SliderParameterAttachment> (*shown.x, xSlider);
-    yAttachment = std::make_unique<juce::SliderParameterAttachment> (*shown.y, ySlider);
-    zAttachment = std::make_unique<juce::SliderParameterAttachment> (*shown.z, zSlider);
-    outputAttachment = std::make_unique<juce::SliderParameterAttachment> (*shown.output, outputKnob);
+    xAttachment = std::make_unique<trelm::ParameterSliderAttachment> (*shown.x, xSlider);
+    yAttachment = std::make_unique<trelm::ParameterSliderAttachment> (*shown.y, ySlider);
+    zAttachment = std::make_unique<trelm::ParameterSliderAttachment> (*shown.z, zSlider);
+    outputAttachment = std::make_unique<trelm::ParameterSliderAttachment> (*shown.output, outputKnob);
 }
 
 void TapListItem::mouseDown (const juce::MouseEvent&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ParameterSliderAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -21,7 +23,8 @@ public:
     ~TapListItem() override;
 
     /** Shows the tap (0 for A to 15 for P): the sliders leave the old tap's parameters and follow
-        the new one's. Any other index binds nothing. */
+        the new one's. Any other index binds nothing; the tap already shown stays bound as it is. A
+        gesture that a slider began on the old tap ends there. */
     void setTap (int index);
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -49,7 +52,7 @@ public:
     juce::Slider zSlider{ juce::Slider::LinearBar, juce::Slider::TextBoxBelow };
     juce::Slider outputKnob{ juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
 
-    std::unique_ptr<juce::SliderParameterAttachment> xAttachment, yAttachment, zAttachment, outputAttachment;
+    std::unique_ptr<trelm::ParameterSliderAttachment> xAttachment, yAttachment, zAttachment, outputAttachment;
 
 private:
     void releaseAttachments();

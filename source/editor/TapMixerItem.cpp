@@ -10,10 +10,10 @@ TapMixerItem::TapMixerItem (TapDelayProcessor& owner, juce::String stripName, ju
     : processor (owner)
     , name (std::move (stripName))
     , colour (stripColour)
-    , gainFaderAttachment (gain, gainFader, &owner.undoManager)
-    , timeFaderAttachment (time, timeFader, &owner.undoManager)
-    , gainBarAttachment (gain, gainBar, &owner.undoManager)
-    , timeBarAttachment (time, timeBar, &owner.undoManager)
+    , gainFaderAttachment (gain, gainFader, &owner.undoManager, &owner.getStateLock())
+    , timeFaderAttachment (time, timeFader, &owner.undoManager, &owner.getStateLock())
+    , gainBarAttachment (gain, gainBar, &owner.undoManager, &owner.getStateLock())
+    , timeBarAttachment (time, timeBar, &owner.undoManager, &owner.getStateLock())
 {
     for (auto* slider : { &gainFader, &timeFader, &gainBar, &timeBar })
         addAndMakeVisible (*slider);
