@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds every test and runs them all; then runs the dsp, engine,
-# preset and editor tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the
-# saved-state restore and the preset loader for a minute each. Those two build with clang-14 in
-# their own build folders.
+# preset and editor tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the engine
+# and preset tests under ThreadSanitizer, and fuzzes the saved-state restore and the preset loader
+# for a minute each. Those three build with clang-14 in their own build folders.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 passed=0
@@ -32,6 +32,16 @@ CC=clang-14 CXX=clang++-14 quillop_configure "$asan_dir" \
   -DCMAKE_BUILD_TYPE=Debug -DQUILLOP_SANITIZE=ON -DQUILLOP_BUILD_BENCHMARKS=OFF
 cmake --build "$asan_dir" --target quillop_dsp_tests quillop_engine_tests quillop_presets_tests quillop_editor_tests
 run_ctest "$asan_dir" -L '^quillop_(dsp|engine|presets|editor)_tests$'
+
+# The thread sanitizer build: the engine and preset tests again, among them a host thread that saves
+# and restores the state while the message thread loads presets and the audio thread plays. Any
+# report from the project's code fails the run; JUCE's own findings are suppressed by JUCE's
+# function names in cmake/ThreadSanitizerSuppressions.txt, which the tests run with.
+tsan_dir="$QUILLOP_ROOT/build/tsan"
+CC=clang-14 CXX=clang++-14 quillop_configure "$tsan_dir" \
+  -DCMAKE_BUILD_TYPE=Debug -DQUILLOP_SANITIZE_THREADS=ON -DQUILLOP_BUILD_BENCHMARKS=OFF
+cmake --build "$tsan_dir" --target quillop_engine_tests quillop_presets_tests
+run_ctest "$tsan_dir" -L '^quillop_(engine|presets)_tests$'
 
 # The fuzz build: the fuzzers and their seed writers only. Each fuzzer starts from seeds that its
 # writer makes with a fresh processor in a new corpus folder; a crash, a leak or a broken check

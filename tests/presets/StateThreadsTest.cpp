@@ -15,11 +15,26 @@ using namespace quillop::test;
 
 namespace
 {
-// The values that each preset gives the three parameters it names.
-const std::map<juce::String, std::map<juce::String, float>> presetValues{
-    { "Near", { { "Tap-A-X", -0.5f }, { "Tap-B-Output", -12.0f }, { "Tap-C-Input-0", -6.0f } } },
-    { "Far", { { "Tap-A-X", 0.5f }, { "Tap-B-Output", -24.0f }, { "Tap-C-Input-0", -30.0f } } },
-};
+// Two presets that give every parameter of taps A to D but their switches a value of its own: a quarter and three
+// quarters of its range. Loading one merges a few hundred values into the state tree, which
+// takes long enough that a host's call on another thread meets it.
+std::map<juce::String, std::map<juce::String, float>> presetValues (tap::TapDelayProcessor& processor)
+{
+    std::map<juce::String, std::map<juce::String, float>> presets;
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr || parameter->isBoolean() || parameter->paramID.substring (4, 5) > "D")
+            continue;
+
+        presets["Near"][parameter->paramID] = parameter->convertFrom0to1 (0.25f);
+        presets["Far"][parameter->paramID] = parameter->convertFrom0to1 (0.75f);
+    }
+
+    return presets;
+}
 }  // namespace
 
 TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresetsAndAudioPlays)
@@ -30,13 +45,16 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
     auto& manager = bench.manager();
     auto& processor = *bench.processor;
 
-    for (const auto& [name, values] : presetValues)
+    const auto presets = presetValues (processor);
+    ASSERT_EQ (presets.at ("Near").size(), 4u * 100u);
+
+    for (const auto& [name, values] : presets)
     {
         juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillop preset_version=\"0.2.0\" "
                            "product_name=\"Quillop\" preset_name=\"" + name + "\">\n");
 
         for (const auto& [id, value] : values)
-            text << "  <PARAM id=\"" << id << "\" value=\"" << value << "\"/>\n";
+            text << "  <PARAM id=\"" << id << "\" value=\"" << juce::String (static_cast<double> (value), 9) << "\"/>\n";
 
         writeFile (bench.userFolder().getChildFile (name + ".tappreset"), text + "</Quillop>\n");
     }
@@ -55,7 +73,7 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
         {
             juce::AudioBuffer<float> buffer (12, 256);
             juce::MidiBuffer midi;
-            auto* automated = processor.taps[3].x;
+            auto* automated = processor.taps[12].x;
 
             for (int block = 0; running; ++block)
             {
@@ -67,7 +85,7 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
             }
         });
 
-    // The host's own thread, saving and restoring every few tens of milliseconds.
+    // The host's own thread, saving and restoring every few milliseconds.
     std::thread host (
         [&]
         {
@@ -81,29 +99,32 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
                     processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
 
                 ++hostCalls;
-                std::this_thread::sleep_for (20ms);
+                std::this_thread::sleep_for (2ms);
             }
         });
 
     // The message thread loads one preset after the other; between loads its timers run, the
-    // parameter state's copy into its tree and the undo transactions (once a second).
-    const auto end = juce::Time::getMillisecondCounter() + 2500;
+    // parameter state's copy into its tree and the undo transactions (once a second). It goes on
+    // for a few undo transactions and until the host has made a hundred calls (a sanitizer
+    // build is slow), within bounds.
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
 
-    for (int load = 0; juce::Time::getMillisecondCounter() < end; ++load)
+    for (int load = 0; (elapsed() < 3500 || hostCalls < 100) && elapsed() < 60000; ++load)
     {
         manager.loadPreset (1 + load % 2);
-        runMessageLoopFor (15);
+        runMessageLoopFor (4);
     }
 
     running = false;
     audio.join();
     host.join();
     EXPECT_GT (blocks, 20);
-    EXPECT_GT (hostCalls, 20);
+    EXPECT_GE (hostCalls, 100);
 
     // A last load, and a save on the host's thread: that preset's values, one node per parameter.
     manager.loadPreset (1);
-    const auto loaded = presetValues.at (manager.getPresetFile (1)->getFileNameWithoutExtension());
+    const auto loaded = presets.at (manager.getPresetFile (1)->getFileNameWithoutExtension());
     juce::MemoryBlock state;
     std::thread ([&] { processor.getStateInformation (state); }).join();
 
@@ -111,11 +132,19 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
     ASSERT_TRUE (tree.isValid());
     EXPECT_EQ (tree.getNumChildren(), 16 * 101);
 
-    for (const auto& [id, value] : loaded)
+    // Each named parameter holds the preset's value (to its steps), and the state holds the same.
+    const auto normalised = manager.getPresetFile (1)->getFileNameWithoutExtension() == "Near" ? 0.25f : 0.75f;
+
+    for (const auto& entry : loaded)
     {
+        const auto& id = entry.first;
+        auto* parameter = processor.parameters.getParameter (id);
         const auto node = tree.getChildWithProperty ("id", id);
+        ASSERT_NE (parameter, nullptr) << id;
         ASSERT_TRUE (node.isValid()) << id;
-        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty ("value")), value) << id;
+        EXPECT_NEAR (parameter->getValue(), normalised, 0.01f) << id;
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty ("value")), parameter->convertFrom0to1 (parameter->getValue()))
+            << id;
     }
 
     processor.releaseResources();

@@ -2,24 +2,25 @@
 
 #include <cstdlib>
 
+// Under AddressSanitizer and ThreadSanitizer, which own the allocator, its hook counts.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLOP_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLOP_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLOP_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLOP_SANITIZER_ALLOCATOR 1
 #endif
 
-#if QUILLOP_ADDRESS_SANITIZER
+#if QUILLOP_SANITIZER_ALLOCATOR
 #include <sanitizer/allocator_interface.h>
 #endif
 
 // Every allocation is counted where it reaches the C allocator, so that operator new (which takes
 // its memory from malloc and aligned_alloc) and JUCE's containers and audio buffers (malloc,
 // calloc and realloc) are all seen. Without the sanitizers the C allocation functions are replaced by ones that count and hand
-// on to glibc's own; under AddressSanitizer, which owns them, its allocation hook counts.
+// on to glibc's own; under a sanitizer that owns them, its allocation hook counts.
 namespace
 {
 thread_local bool armed = false;
@@ -31,7 +32,7 @@ void count() noexcept
         ++allocationCount;
 }
 
-#if QUILLOP_ADDRESS_SANITIZER
+#if QUILLOP_SANITIZER_ALLOCATOR
 void onAllocation (const volatile void*, std::size_t) noexcept
 {
     count();
@@ -43,7 +44,7 @@ void onRelease (const volatile void*) noexcept {}
 #endif
 }  // namespace
 
-#if ! QUILLOP_ADDRESS_SANITIZER
+#if ! QUILLOP_SANITIZER_ALLOCATOR
 extern "C"
 {
 void* __libc_malloc (std::size_t size);

@@ -7,8 +7,8 @@ namespace quillop::test
 
 /** Counts the heap allocations that the current thread makes while it lives: through operator new
     (std::vector, juce::String, ...) and through malloc, calloc and realloc (JUCE's containers and
-    audio buffers), which the test executables that link this replace (under AddressSanitizer, its
-    allocation hook counts them). */
+    audio buffers), which the test executables that link this replace (under AddressSanitizer or
+    ThreadSanitizer, their allocation hook counts them). */
 class ScopedAllocationCounter
 {
 public:
