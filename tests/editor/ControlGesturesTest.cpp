@@ -2,12 +2,12 @@
 // gesture, and a gesture still open when the control goes or is bound to another tap mid-drag
 // ends on the parameter it began on, once.
 #include "EditorFixture.h"
+#include "GestureCount.h"
 
 #include "editor/TapDetails.h"
 #include "editor/TapList.h"
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,43 +16,7 @@ namespace quillop::test
 {
 namespace
 {
-/** Counts the gestures that every parameter of the processor begins and ends. */
-class GestureCount : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureCount (juce::AudioProcessor& p)
-        : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-
-    ~GestureCount() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    GestureCount (const GestureCount&) = delete;
-    GestureCount& operator= (const GestureCount&) = delete;
-
-    /** Begins and ends by parameter name, for the parameters that had any. */
-    std::map<std::string, std::pair<int, int>> counts() const { return gestures; }
-
-private:
-    void parameterValueChanged (int, float) override {}
-
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        auto& count = gestures[processor.getParameters()[index]->getName (64).toStdString()];
-        ++(starting ? count.first : count.second);
-    }
-
-    juce::AudioProcessor& processor;
-    std::map<std::string, std::pair<int, int>> gestures;
-};
-
-using Counts = std::map<std::string, std::pair<int, int>>;
+using Counts = GestureCount::Counts;
 
 tap::TapListItem& rowOf (tap::TapDelayEditor& editor, int row)
 {

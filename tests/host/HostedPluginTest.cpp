@@ -1,6 +1,7 @@
 // The built Quillop.vst3, loaded the way a host loads it: through JUCE's VST3 hosting, so that
 // everything below passes through the plug-in client that wraps the processor (its parameter
 // list, bus arrangements, process call and state chunks) and not through the processor directly.
+#include "GestureCount.h"
 #include "MessagePump.h"
 #include "RealScreen.h"
 
@@ -126,6 +127,60 @@ struct LayoutCase
     juce::AudioChannelSet output;
     bool accepted;
 };
+
+// The hosted editor on screen, in a host window whose top-left corner is the plug-in view's; the
+// window keeps to the right half of the screen, where the windows of other tests running at the
+// same time are not.
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& plugin, int top = 400)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditorIfNeeded());
+
+    if (window == nullptr)
+        return {};
+
+    window->setTopLeftPosition (960, top);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    quillop::test::runMessageLoopFor (300);
+    return window;
+}
+
+void closeEditorWindow (juce::AudioPluginInstance& plugin, std::unique_ptr<juce::AudioProcessorEditor>& window)
+{
+    plugin.editorBeingDeleted (window.get());
+    window.reset();
+}
+
+void writeArtefact (const juce::Image& image, const juce::String& fileName)
+{
+    juce::File folder (QUILLOP_ARTEFACT_DIR);
+    folder.createDirectory();
+    auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (image, stream)) << file.getFullPathName();
+}
+
+// The editor's layout at its default size, 960 x 650: the room at the left under a 48-px header,
+// a 400-px column at the right with the tap list (rows of 40 px, an 8-px scroll bar beside them)
+// above the 240-px tap details. In a row 392 px wide the X slider lies at (64, 4, 56, 32) and the
+// output knob at (351, 2, 36, 36). The details' "Input" page lies under a 30-px tab bar inside a
+// 1-px outline, and its strip's gain fader at (8, 32, 27, 115) in it. In the top view the room's
+// middle lies at (280, 301) of the room's view, 168 px to a unit of X and Y.
+constexpr int listLeft = 560;
+constexpr int listTop = 48;
+constexpr int rowHeight = 40;
+const juce::Point<int> xSliderInRow (64 + 28, 4 + 16);
+const juce::Point<int> outputKnobInRow (351 + 18, 2 + 18);
+const juce::Point<int> inputGainFader (560 + 1 + 8 + 13, 410 + 30 + 32 + 57);
+
+// Where a tap at X and Y (-1 to 1) shows in the top view.
+juce::Point<int> markerInTopView (float x, float y)
+{
+    return { juce::roundToInt (280.0f + 168.0f * x), listTop + juce::roundToInt (301.0f - 168.0f * y) };
+}
 
 }  // namespace
 
@@ -579,4 +634,160 @@ TEST (HostedPlugin, ARealClickOnTheNextArrowStepsToTheNextPresetAndTheHostSeesIt
     restored.reset();
     plugin.reset();
     cleanUp();
+}
+
+TEST (HostedPlugin, ClosingTheEditorMidDragEndsEachGestureTheDragBegan)
+{
+    struct DragCase
+    {
+        const char* label;
+        juce::Point<int> press;  // in the editor
+        juce::Point<int> step;  // of each move with the button held
+        std::vector<std::string> gestured;
+        std::vector<std::string> moved;
+    };
+
+    // The knob starts at its top, 0 dB, and turns down as the pointer goes down; the fader jumps to
+    // the press and rises with the pointer. The marker moves tap A on its horizontal plane, and
+    // takes all three of its coordinates along.
+    const juce::Point<int> rowA (listLeft, listTop);
+    const auto roomMiddle = markerInTopView (0.0f, 0.0f);
+    const DragCase cases[] = {
+        { "tap A's X slider in the list", rowA + xSliderInRow, { 6, 0 }, { "Tap-A X" }, { "Tap-A X" } },
+        { "tap A's output knob in the list", rowA + outputKnobInRow, { 0, 6 }, { "Tap-A Output" }, { "Tap-A Output" } },
+        { "the input strip's gain fader", inputGainFader, { 0, -6 }, { "Tap-A Input-0" }, { "Tap-A Input-0" } },
+        { "tap A's marker", roomMiddle, { 6, -4 }, { "Tap-A X", "Tap-A Y", "Tap-A Z" }, { "Tap-A X", "Tap-A Y" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        quillop::test::GestureCount gestures (*plugin);
+        auto window = openEditorWindow (*plugin);
+        ASSERT_NE (window, nullptr);
+
+        std::vector<float> before;
+
+        for (const auto& name : c.moved)
+            before.push_back (getParameter (*plugin, name));
+
+        quillop::test::GestureCount::Counts open, closed;
+
+        for (const auto& name : c.gestured)
+        {
+            open[name] = { 1, 0 };
+            closed[name] = { 1, 1 };
+        }
+
+        // A few steps of a drag, the message loop running between them as a user's hand leaves it
+        // time to.
+        const auto start = window->getScreenPosition() + c.press;
+        auto pointer = start;
+        ASSERT_TRUE (quillop::test::pressOnScreen (start));
+        quillop::test::runMessageLoopFor (100);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            pointer += c.step;
+            quillop::test::moveOnScreen (pointer);
+            quillop::test::runMessageLoopFor (50);
+        }
+
+        quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == open; }, 2000);
+        EXPECT_EQ (gestures.counts(), open);
+
+        for (size_t i = 0; i < c.moved.size(); ++i)
+            EXPECT_NE (getParameter (*plugin, c.moved[i]), before[i]) << c.moved[i];
+
+        // The host closes the editor with the button still down; it comes up over what is left.
+        closeEditorWindow (*plugin, window);
+        quillop::test::runMessageLoopFor (100);
+        quillop::test::releaseOnScreen (pointer);
+        quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == closed; }, 2000);
+        EXPECT_EQ (gestures.counts(), closed);
+
+        plugin->releaseResources();
+    }
+}
+
+TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnotherTap)
+{
+    // The list keeps 4 more row components than it shows whole rows, and gives row r the component
+    // r modulo their number. Scrolled to its end in a 362-px list, tap P's row has the third of 13.
+    // In the 562 px of an 850-px window it shows all but 78 px of its 640, so it scrolls back up,
+    // with 18 components: the third shows tap C. Tap P's marker is put in the room's front-left
+    // corner, away from the others, for a click on it to select tap P and scroll the list there.
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    setParameter (*plugin, "Tap-P X", 0.0f);
+    setParameter (*plugin, "Tap-P Y", 1.0f);
+    quillop::test::GestureCount gestures (*plugin);
+
+    // Higher on the screen than the other windows: it grows to 850 px.
+    auto window = openEditorWindow (*plugin, 200);
+    ASSERT_NE (window, nullptr);
+    const auto origin = window->getScreenPosition();
+
+    ASSERT_TRUE (quillop::test::clickOnScreen (origin + markerInTopView (-1.0f, 1.0f)));
+    quillop::test::runMessageLoopUntil ([&] { return gestures.counts().count ("Tap-P X") > 0; }, 2000);
+    ASSERT_EQ (gestures.counts().count ("Tap-P X"), 1u) << "the click missed tap P's marker";
+    gestures.clear();
+
+    // 16 rows of 40 px in a list 362 px high: scrolled to its end, tap P's row is at its bottom.
+    const auto listHeight = 650 - listTop - 240;
+    const auto rowP = listTop + listHeight - rowHeight;
+    const auto start = origin + juce::Point<int> (listLeft, rowP) + xSliderInRow;
+    auto pointer = start;
+    const auto tapPX = getParameter (*plugin, "Tap-P X");
+    const auto tapCX = getParameter (*plugin, "Tap-C X");
+
+    ASSERT_TRUE (quillop::test::pressOnScreen (start));
+    quillop::test::runMessageLoopFor (100);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        pointer += juce::Point<int> (6, 0);
+        quillop::test::moveOnScreen (pointer);
+        quillop::test::runMessageLoopFor (50);
+    }
+
+    quillop::test::runMessageLoopUntil ([&] { return ! gestures.counts().empty(); }, 2000);
+    EXPECT_EQ (gestures.counts(), (quillop::test::GestureCount::Counts{ { "Tap-P X", { 1, 0 } } }));
+    EXPECT_NE (getParameter (*plugin, "Tap-P X"), tapPX);
+
+    // The host grows its window; the plug-in's view grows with it (its column's background shows
+    // where the host's black was), and the component being dragged now shows tap C. Tap P's
+    // gesture ends there, with the button still down.
+    const quillop::test::GestureCount::Counts oneOnTapP{ { "Tap-P X", { 1, 1 } } };
+    window->setSize (960, 850);
+    quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == oneOnTapP; }, 2000);
+    EXPECT_EQ (quillop::test::captureScreen (window->getScreenBounds()).getPixelAt (760, 760),
+               juce::Colour (0xff3c3c3c));
+    EXPECT_EQ (gestures.counts(), oneOnTapP);
+
+    // The rest of the drag belongs to no gesture: it moves neither tap.
+    const auto tapPXAtRebind = getParameter (*plugin, "Tap-P X");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        pointer += juce::Point<int> (6, 0);
+        quillop::test::moveOnScreen (pointer);
+        quillop::test::runMessageLoopFor (50);
+    }
+
+    writeArtefact (quillop::test::captureScreen (window->getScreenBounds()), "HostedEditorGrownMidDrag.png");
+    quillop::test::releaseOnScreen (pointer);
+    quillop::test::runMessageLoopFor (300);
+
+    EXPECT_EQ (gestures.counts(), oneOnTapP);
+    EXPECT_EQ (getParameter (*plugin, "Tap-P X"), tapPXAtRebind);
+    EXPECT_EQ (getParameter (*plugin, "Tap-C X"), tapCX);
+
+    closeEditorWindow (*plugin, window);
+    quillop::test::runMessageLoopFor (50);
+    plugin->releaseResources();
 }

@@ -7,6 +7,41 @@
 
 namespace quillop::test
 {
+namespace
+{
+// Runs the fake input on a connection of its own, each event sent to the server before the next
+// is made, so that the server sees them in order and apart. A button held by the test extension
+// stays down after the connection closes, so a drag may span several connections.
+template <typename Input>
+bool withTestExtension (Input&& input)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const auto available = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+
+    if (available)
+        input (display);
+
+    XCloseDisplay (display);
+    return available;
+}
+
+void movePointer (Display* display, juce::Point<int> position)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), position.x, position.y, CurrentTime);
+    XSync (display, False);
+}
+
+void setLeftButton (Display* display, bool down)
+{
+    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+}  // namespace
 
 juce::Image captureScreen (juce::Rectangle<int> area)
 {
@@ -41,26 +76,38 @@ juce::Image captureScreen (juce::Rectangle<int> area)
 
 bool clickOnScreen (juce::Point<int> position)
 {
-    auto* display = XOpenDisplay (nullptr);
+    return withTestExtension (
+        [position] (Display* display)
+        {
+            movePointer (display, position);
+            setLeftButton (display, true);
+            setLeftButton (display, false);
+        });
+}
 
-    if (display == nullptr)
-        return false;
+bool pressOnScreen (juce::Point<int> position)
+{
+    return withTestExtension (
+        [position] (Display* display)
+        {
+            movePointer (display, position);
+            setLeftButton (display, true);
+        });
+}
 
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const auto available = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+bool moveOnScreen (juce::Point<int> position)
+{
+    return withTestExtension ([position] (Display* display) { movePointer (display, position); });
+}
 
-    if (available)
-    {
-        XTestFakeMotionEvent (display, DefaultScreen (display), position.x, position.y, CurrentTime);
-        XSync (display, False);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
-    }
-
-    XCloseDisplay (display);
-    return available;
+bool releaseOnScreen (juce::Point<int> position)
+{
+    return withTestExtension (
+        [position] (Display* display)
+        {
+            movePointer (display, position);
+            setLeftButton (display, false);
+        });
 }
 
 }  // namespace quillop::test

@@ -15,4 +15,16 @@ juce::Image captureScreen (juce::Rectangle<int> area);
     extension. */
 bool clickOnScreen (juce::Point<int> position);
 
+/** A drag with the real pointer, in three steps made by the X server's test extension as a user's
+    mouse makes them: the pointer moves to the point and the left button goes down there; it moves
+    with the button held; the button comes up at the point. The button stays down between the
+    calls, whatever windows open or close meanwhile, until a release: a test that pressed releases
+    before it ends, or the tests after it get a held button. The events reach the window that the
+    press went to (the one under the pointer, or the server's root once that one has gone) when
+    the message loop runs; run it between the steps, as a user's hand gives it time to. False
+    without a display or the extension. */
+bool pressOnScreen (juce::Point<int> position);
+bool moveOnScreen (juce::Point<int> position);
+bool releaseOnScreen (juce::Point<int> position);
+
 }  // namespace quillop::test
