@@ -25,11 +25,6 @@ public:
                                juce::UndoManager* undoManager = nullptr, juce::CriticalSection* undoLock = nullptr);
     ~ParameterSliderAttachment() override;
 
-    juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
-
-    /** Whether a gesture that this attachment began is still open. */
-    bool isGestureOpen() const noexcept { return gestureOpen; }
-
 private:
     void setSliderValue (float denormalisedValue);
     void sliderValueChanged (juce::Slider*) override;

@@ -44,7 +44,7 @@ bool TapListItem::isBound() const noexcept
 void TapListItem::setTap (int index)
 {
     // The list refreshes its rows with the taps they show already: a drag goes on undisturbed.
-    if (index == tapIndex && isBound() == (xAttachment != nullptr))
+    if (index == tapIndex)
         return;
 
     releaseAttachments();

@@ -34,12 +34,8 @@ tap::TapSendPage& pageOf (tap::TapDelayEditor& editor, int tab)
 // let go there.
 juce::MouseEvent draggedTo (juce::Slider& slider, juce::Point<float> position, bool held = true)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             held ? left : juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider,
-                             &slider, now, slider.getLocalBounds().getCentre().toFloat(), now, 1, true);
+    return mouseEvent (slider, position, held ? left : juce::ModifierKeys(), 1,
+                       slider.getLocalBounds().getCentre().toFloat());
 }
 
 // Presses the slider at its centre and drags it a little, as a pointer would.

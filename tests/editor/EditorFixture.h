@@ -4,6 +4,7 @@
 #include "engine/TapDelayProcessor.h"
 #include "scene/SceneEditor.h"
 
+#include "Artefacts.h"
 #include "MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,15 +22,18 @@ namespace quillop::test
 {
 
 /** A mouse event on a component, as JUCE would hand it to a handler: position in the component's
-    own coordinates, the modifiers and buttons held, and the click count. */
+    own coordinates, the modifiers and buttons held, and the click count. With pressedAt, the
+    pointer was pressed there and has been dragged since. */
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
-                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
+                                    std::optional<juce::Point<float>> pressedAt = {})
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false);
+                             juce::MouseInputSource::defaultTiltY, &target, &target, now, pressedAt.value_or (position),
+                             now, clicks, pressedAt.has_value());
 }
 
 inline const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
@@ -36,25 +41,6 @@ inline const juce::ModifierKeys right = juce::ModifierKeys::rightButtonModifier;
 inline const juce::ModifierKeys leftWithAlt = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier;
 inline const juce::ModifierKeys leftWithShift =
     juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier;
-
-/** Where tests leave pictures for people to look at: the build's artefacts folder. */
-inline juce::File artefactFolder()
-{
-    juce::File folder (QUILLOP_ARTEFACT_DIR);
-    folder.createDirectory();
-    return folder;
-}
-
-/** Writes the picture as a PNG file into the artefacts folder. */
-inline void writeArtefact (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = artefactFolder().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (image, stream)) << file.getFullPathName();
-}
 
 /** Whether two colours agree channel by channel within the tolerance. */
 inline testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 2)

@@ -1,6 +1,7 @@
 // The built Quillop.vst3, loaded the way a host loads it: through JUCE's VST3 hosting, so that
 // everything below passes through the plug-in client that wraps the processor (its parameter
 // list, bus arrangements, process call and state chunks) and not through the processor directly.
+#include "Artefacts.h"
 #include "GestureCount.h"
 #include "MessagePump.h"
 #include "RealScreen.h"
@@ -151,16 +152,18 @@ void closeEditorWindow (juce::AudioPluginInstance& plugin, std::unique_ptr<juce:
     window.reset();
 }
 
-void writeArtefact (const juce::Image& image, const juce::String& fileName)
+// Moves the held pointer from a point by a step at a time, the message loop running between the
+// steps as a user's hand leaves it time to; returns where the pointer ends.
+juce::Point<int> dragOnScreen (juce::Point<int> pointer, juce::Point<int> step, int steps)
 {
-    juce::File folder (QUILLOP_ARTEFACT_DIR);
-    folder.createDirectory();
-    auto file = folder.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (png.writeImageToStream (image, stream)) << file.getFullPathName();
+    for (int i = 0; i < steps; ++i)
+    {
+        pointer += step;
+        quillop::test::moveOnScreen (pointer);
+        quillop::test::runMessageLoopFor (50);
+    }
+
+    return pointer;
 }
 
 // The editor's layout at its default size, 960 x 650: the room at the left under a 48-px header,
@@ -682,19 +685,11 @@ TEST (HostedPlugin, ClosingTheEditorMidDragEndsEachGestureTheDragBegan)
             closed[name] = { 1, 1 };
         }
 
-        // A few steps of a drag, the message loop running between them as a user's hand leaves it
-        // time to.
+        // A few steps of a drag.
         const auto start = window->getScreenPosition() + c.press;
-        auto pointer = start;
         ASSERT_TRUE (quillop::test::pressOnScreen (start));
         quillop::test::runMessageLoopFor (100);
-
-        for (int i = 0; i < 4; ++i)
-        {
-            pointer += c.step;
-            quillop::test::moveOnScreen (pointer);
-            quillop::test::runMessageLoopFor (50);
-        }
+        const auto pointer = dragOnScreen (start, c.step, 4);
 
         quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == open; }, 2000);
         EXPECT_EQ (gestures.counts(), open);
@@ -741,19 +736,12 @@ TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnothe
     const auto listHeight = 650 - listTop - 240;
     const auto rowP = listTop + listHeight - rowHeight;
     const auto start = origin + juce::Point<int> (listLeft, rowP) + xSliderInRow;
-    auto pointer = start;
     const auto tapPX = getParameter (*plugin, "Tap-P X");
     const auto tapCX = getParameter (*plugin, "Tap-C X");
 
     ASSERT_TRUE (quillop::test::pressOnScreen (start));
     quillop::test::runMessageLoopFor (100);
-
-    for (int i = 0; i < 3; ++i)
-    {
-        pointer += juce::Point<int> (6, 0);
-        quillop::test::moveOnScreen (pointer);
-        quillop::test::runMessageLoopFor (50);
-    }
+    auto pointer = dragOnScreen (start, { 6, 0 }, 3);
 
     quillop::test::runMessageLoopUntil ([&] { return ! gestures.counts().empty(); }, 2000);
     EXPECT_EQ (gestures.counts(), (quillop::test::GestureCount::Counts{ { "Tap-P X", { 1, 0 } } }));
@@ -771,15 +759,9 @@ TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnothe
 
     // The rest of the drag belongs to no gesture: it moves neither tap.
     const auto tapPXAtRebind = getParameter (*plugin, "Tap-P X");
+    pointer = dragOnScreen (pointer, { 6, 0 }, 3);
 
-    for (int i = 0; i < 3; ++i)
-    {
-        pointer += juce::Point<int> (6, 0);
-        quillop::test::moveOnScreen (pointer);
-        quillop::test::runMessageLoopFor (50);
-    }
-
-    writeArtefact (quillop::test::captureScreen (window->getScreenBounds()), "HostedEditorGrownMidDrag.png");
+    quillop::test::writeArtefact (quillop::test::captureScreen (window->getScreenBounds()), "HostedEditorGrownMidDrag.png");
     quillop::test::releaseOnScreen (pointer);
     quillop::test::runMessageLoopFor (300);
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-// Under AddressSanitizer and ThreadSanitizer, which own the allocator, its hook counts.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QUILLOP_SANITIZER_ALLOCATOR 1
@@ -19,8 +18,9 @@
 
 // Every allocation is counted where it reaches the C allocator, so that operator new (which takes
 // its memory from malloc and aligned_alloc) and JUCE's containers and audio buffers (malloc,
-// calloc and realloc) are all seen. Without the sanitizers the C allocation functions are replaced by ones that count and hand
-// on to glibc's own; under a sanitizer that owns them, its allocation hook counts.
+// calloc and realloc) are all seen. Without the sanitizers the C allocation functions are replaced
+// by ones that count and hand on to glibc's own; under a sanitizer that owns them, its allocation
+// hook counts.
 namespace
 {
 thread_local bool armed = false;
