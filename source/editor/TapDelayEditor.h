@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ButtonReleaseWatch.h"
 #include "editor/PresetComponent.h"
 #include "editor/TapDetails.h"
 #include "editor/TapList.h"
@@ -81,6 +82,9 @@ private:
     std::array<float, TapDelayProcessor::numLevelSlots> frameLevels{};
 
     juce::VBlankAttachment blankAttachment{ this, [this] { handleDisplayFrame(); } };
+
+    // A host may hide or close the window while a button is down, keeping its release from us.
+    trelm::ButtonReleaseWatch releaseWatch{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapDelayEditor)
 };
