@@ -185,6 +185,122 @@ juce::Point<int> markerInTopView (float x, float y)
     return { juce::roundToInt (280.0f + 168.0f * x), listTop + juce::roundToInt (301.0f - 168.0f * y) };
 }
 
+
+// What the screen shows of the window once the check holds of it, or after about maxMilliseconds:
+// a change shows only once the message loop has run the window's repaint, which a busy machine
+// puts off.
+template <typename Check>
+juce::Image screenOnceShown (const juce::Component& window, Check shows, int maxMilliseconds = 3000)
+{
+    auto screen = quillop::test::captureScreen (window.getScreenBounds());
+
+    if (! shows (screen))
+        quillop::test::runMessageLoopUntil (
+            [&]
+            {
+                screen = quillop::test::captureScreen (window.getScreenBounds());
+                return shows (screen);
+            },
+            maxMilliseconds);
+
+    return screen;
+}
+
+// The editor's own drawing: its header band and the dark column under the list.
+bool showsTheEditor (const juce::Image& screen)
+{
+    return screen.isValid() && screen.getPixelAt (300, 2) == juce::Colour (0xff555555)
+           && screen.getPixelAt (760, 560) == juce::Colour (0xff3c3c3c);
+}
+
+// A drag of a control in the editor with the real pointer: the knob starts at its top, 0 dB, and
+// turns down as the pointer goes down; the fader jumps to the press and rises with the pointer.
+// The marker moves tap A on its horizontal plane, and takes all three of its coordinates along.
+struct DragCase
+{
+    static constexpr int steps = 4;
+
+    const char* label;
+    juce::Point<int> press;  // in the editor
+    juce::Point<int> step;  // of each move with the button held
+    bool followsPointer;  // the control lies under the pointer when the drag ends, not where it began
+    std::vector<std::string> gestured;
+    std::vector<std::string> moved;
+
+    // Where the control lies once a drag has moved it.
+    juce::Point<int> pressAgain() const { return followsPointer ? press + step * steps : press; }
+
+    // Begins and ends on the gestured parameters, and no gesture on any other.
+    quillop::test::GestureCount::Counts counts (int begins, int ends) const
+    {
+        quillop::test::GestureCount::Counts expected;
+
+        for (const auto& name : gestured)
+            expected[name] = { begins, ends };
+
+        return expected;
+    }
+};
+
+const std::vector<DragCase>& dragCases()
+{
+    static const std::vector<DragCase> cases{
+        { "tap A's X slider in the list", juce::Point<int> (listLeft, listTop) + xSliderInRow, { 6, 0 }, false,
+          { "Tap-A X" }, { "Tap-A X" } },
+        { "tap A's output knob in the list", juce::Point<int> (listLeft, listTop) + outputKnobInRow, { 0, 6 }, false,
+          { "Tap-A Output" }, { "Tap-A Output" } },
+        { "the input strip's gain fader", inputGainFader, { 0, -6 }, false, { "Tap-A Input-0" }, { "Tap-A Input-0" } },
+        { "tap A's marker", markerInTopView (0.0f, 0.0f), { 6, -4 }, true, { "Tap-A X", "Tap-A Y", "Tap-A Z" },
+          { "Tap-A X", "Tap-A Y" } },
+    };
+
+    return cases;
+}
+
+std::vector<float> valuesOf (juce::AudioProcessor& plugin, const std::vector<std::string>& names)
+{
+    std::vector<float> values;
+
+    for (const auto& name : names)
+        values.push_back (getParameter (plugin, name));
+
+    return values;
+}
+
+// Presses the control at a point of the editor with the real pointer and moves it a few steps with
+// the button held, checking that the drag moved its parameters and that the gestures stand at the
+// counts given; returns where the pointer is, the button still down. A control that was dragged
+// before is dragged back (its step reversed), so that its values change again.
+juce::Point<int> dragHalfway (juce::AudioProcessor& plugin, juce::Component& window, const DragCase& c,
+                              juce::Point<int> press, juce::Point<int> step,
+                              const quillop::test::GestureCount& gestures,
+                              const quillop::test::GestureCount::Counts& open)
+{
+    const auto before = valuesOf (plugin, c.moved);
+    const auto start = window.getScreenPosition() + press;
+    EXPECT_TRUE (quillop::test::pressOnScreen (start));
+    quillop::test::runMessageLoopFor (100);
+    const auto pointer = dragOnScreen (start, step, DragCase::steps);
+
+    quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == open; }, 2000);
+    EXPECT_EQ (gestures.counts(), open);
+    const auto after = valuesOf (plugin, c.moved);
+
+    for (size_t i = 0; i < c.moved.size(); ++i)
+        EXPECT_NE (after[i], before[i]) << c.moved[i];
+
+    return pointer;
+}
+
+// Lets the held button come up at the pointer, and checks that the gestures come to the counts given.
+void releaseExpecting (juce::Point<int> pointer, const quillop::test::GestureCount& gestures,
+                       const quillop::test::GestureCount::Counts& expected)
+{
+    quillop::test::releaseOnScreen (pointer);
+    quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == expected; }, 2000);
+    EXPECT_EQ (gestures.counts(), expected);
+}
+
 }  // namespace
 
 TEST (HostedPlugin, BundleHoldsOneDelayEffectFromVarnholt)
@@ -534,7 +650,7 @@ TEST (HostedPlugin, EditorOpensInAHostWindowAndItsMetersFollowTheAudio)
         return lit;
     };
 
-    const auto screen = quillop::test::captureScreen (window->getScreenBounds());
+    const auto screen = screenOnceShown (*window, showsTheEditor);
     ASSERT_TRUE (screen.isValid());
     EXPECT_EQ (screen.getPixelAt (300, 2), juce::Colour (0xff555555));
     EXPECT_EQ (screen.getPixelAt (760, 560), juce::Colour (0xff3c3c3c));
@@ -641,28 +757,7 @@ TEST (HostedPlugin, ARealClickOnTheNextArrowStepsToTheNextPresetAndTheHostSeesIt
 
 TEST (HostedPlugin, ClosingTheEditorMidDragEndsEachGestureTheDragBegan)
 {
-    struct DragCase
-    {
-        const char* label;
-        juce::Point<int> press;  // in the editor
-        juce::Point<int> step;  // of each move with the button held
-        std::vector<std::string> gestured;
-        std::vector<std::string> moved;
-    };
-
-    // The knob starts at its top, 0 dB, and turns down as the pointer goes down; the fader jumps to
-    // the press and rises with the pointer. The marker moves tap A on its horizontal plane, and
-    // takes all three of its coordinates along.
-    const juce::Point<int> rowA (listLeft, listTop);
-    const auto roomMiddle = markerInTopView (0.0f, 0.0f);
-    const DragCase cases[] = {
-        { "tap A's X slider in the list", rowA + xSliderInRow, { 6, 0 }, { "Tap-A X" }, { "Tap-A X" } },
-        { "tap A's output knob in the list", rowA + outputKnobInRow, { 0, 6 }, { "Tap-A Output" }, { "Tap-A Output" } },
-        { "the input strip's gain fader", inputGainFader, { 0, -6 }, { "Tap-A Input-0" }, { "Tap-A Input-0" } },
-        { "tap A's marker", roomMiddle, { 6, -4 }, { "Tap-A X", "Tap-A Y", "Tap-A Z" }, { "Tap-A X", "Tap-A Y" } },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : dragCases())
     {
         SCOPED_TRACE (c.label);
         auto plugin = loadPlugin();
@@ -672,37 +767,12 @@ TEST (HostedPlugin, ClosingTheEditorMidDragEndsEachGestureTheDragBegan)
         auto window = openEditorWindow (*plugin);
         ASSERT_NE (window, nullptr);
 
-        std::vector<float> before;
-
-        for (const auto& name : c.moved)
-            before.push_back (getParameter (*plugin, name));
-
-        quillop::test::GestureCount::Counts open, closed;
-
-        for (const auto& name : c.gestured)
-        {
-            open[name] = { 1, 0 };
-            closed[name] = { 1, 1 };
-        }
-
-        // A few steps of a drag.
-        const auto start = window->getScreenPosition() + c.press;
-        ASSERT_TRUE (quillop::test::pressOnScreen (start));
-        quillop::test::runMessageLoopFor (100);
-        const auto pointer = dragOnScreen (start, c.step, 4);
-
-        quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == open; }, 2000);
-        EXPECT_EQ (gestures.counts(), open);
-
-        for (size_t i = 0; i < c.moved.size(); ++i)
-            EXPECT_NE (getParameter (*plugin, c.moved[i]), before[i]) << c.moved[i];
+        const auto pointer = dragHalfway (*plugin, *window, c, c.press, c.step, gestures, c.counts (1, 0));
 
         // The host closes the editor with the button still down; it comes up over what is left.
         closeEditorWindow (*plugin, window);
         quillop::test::runMessageLoopFor (100);
-        quillop::test::releaseOnScreen (pointer);
-        quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == closed; }, 2000);
-        EXPECT_EQ (gestures.counts(), closed);
+        releaseExpecting (pointer, gestures, c.counts (1, 1));
 
         plugin->releaseResources();
     }
@@ -753,8 +823,9 @@ TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnothe
     const quillop::test::GestureCount::Counts oneOnTapP{ { "Tap-P X", { 1, 1 } } };
     window->setSize (960, 850);
     quillop::test::runMessageLoopUntil ([&] { return gestures.counts() == oneOnTapP; }, 2000);
-    EXPECT_EQ (quillop::test::captureScreen (window->getScreenBounds()).getPixelAt (760, 760),
-               juce::Colour (0xff3c3c3c));
+    const auto columnGrown = [] (const juce::Image& screen)
+    { return screen.isValid() && screen.getPixelAt (760, 760) == juce::Colour (0xff3c3c3c); };
+    EXPECT_EQ (screenOnceShown (*window, columnGrown).getPixelAt (760, 760), juce::Colour (0xff3c3c3c));
     EXPECT_EQ (gestures.counts(), oneOnTapP);
 
     // The rest of the drag belongs to no gesture: it moves neither tap.
@@ -772,4 +843,106 @@ TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnothe
     closeEditorWindow (*plugin, window);
     quillop::test::runMessageLoopFor (50);
     plugin->releaseResources();
+}
+
+TEST (HostedPlugin, AReleaseWhileTheHostHidesTheEditorEndsTheDragAndTheShownEditorWaitsForAPress)
+{
+    for (const auto& c : dragCases())
+    {
+        SCOPED_TRACE (c.label);
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        quillop::test::GestureCount gestures (*plugin);
+        auto window = openEditorWindow (*plugin);
+        ASSERT_NE (window, nullptr);
+
+        auto pointer = dragHalfway (*plugin, *window, c, c.press, c.step, gestures, c.counts (1, 0));
+
+        // The host hides its window with the button down, the editor living on in it, and the
+        // button comes up while it is hidden: the release goes to whatever lies under the pointer.
+        window->setVisible (false);
+        quillop::test::runMessageLoopFor (100);
+        releaseExpecting (pointer, gestures, c.counts (1, 1));
+
+        // Shown again, the pointer passes over the control with no button down, and stops a little
+        // past where the drag left it: nothing moves.
+        window->setVisible (true);
+        EXPECT_TRUE (showsTheEditor (screenOnceShown (*window, showsTheEditor)));
+        const auto shown = valuesOf (*plugin, c.moved);
+        const auto hoverStart = window->getScreenPosition() + c.pressAgain() - c.step * DragCase::steps;
+        quillop::test::moveOnScreen (hoverStart);
+        quillop::test::runMessageLoopFor (50);
+        dragOnScreen (hoverStart, c.step, DragCase::steps + 2);
+
+        EXPECT_EQ (valuesOf (*plugin, c.moved), shown);
+        EXPECT_EQ (gestures.counts(), c.counts (1, 1));
+        quillop::test::writeArtefact (quillop::test::captureScreen (window->getScreenBounds()),
+                                      "HostedEditorShownAgain-" + juce::String (&c - dragCases().data()) + ".png");
+
+        // The next press begins a drag of its own, with gestures of its own.
+        pointer = dragHalfway (*plugin, *window, c, c.pressAgain(), -c.step, gestures, c.counts (2, 1));
+        releaseExpecting (pointer, gestures, c.counts (2, 2));
+
+        closeEditorWindow (*plugin, window);
+        quillop::test::runMessageLoopFor (50);
+        plugin->releaseResources();
+    }
+}
+
+TEST (HostedPlugin, AfterTheEditorClosedMidDragTheNextEditorTakesItsFirstPress)
+{
+    // The instances of one plug-in in a host share its code, and so its pointer state. For the X
+    // slider and the fader the plug-in has no window left when the button comes up, and the next
+    // editor is the same instance's; for the knob and the marker, the next editor is another
+    // instance's, open all along under the closed one (and there tap A is still in the middle of
+    // the room).
+    for (const auto& c : dragCases())
+    {
+        SCOPED_TRACE (c.label);
+        const auto anotherInstance = (&c - dragCases().data()) % 2 == 1;
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        quillop::test::GestureCount gestures (*plugin);
+
+        auto other = anotherInstance ? loadPlugin() : nullptr;
+        std::unique_ptr<juce::AudioProcessorEditor> otherWindow;
+
+        if (other != nullptr)
+        {
+            otherWindow = openEditorWindow (*other, 430);
+            ASSERT_NE (otherWindow, nullptr);
+        }
+
+        auto window = openEditorWindow (*plugin, 0);
+        ASSERT_NE (window, nullptr);
+
+        // The host closes the editor with the button down; it comes up over what is left.
+        auto pointer = dragHalfway (*plugin, *window, c, c.press, c.step, gestures, c.counts (1, 0));
+        closeEditorWindow (*plugin, window);
+        quillop::test::runMessageLoopFor (100);
+        releaseExpecting (pointer, gestures, c.counts (1, 1));
+
+        // The first press-drag-release in the next editor moves its control within a gesture of
+        // its own.
+        auto& next = other != nullptr ? *other : *plugin;
+        auto& nextWindow = other != nullptr ? otherWindow : window;
+        quillop::test::GestureCount nextGestures (next);
+
+        if (nextWindow == nullptr)
+        {
+            nextWindow = openEditorWindow (next);
+            ASSERT_NE (nextWindow, nullptr);
+        }
+
+        EXPECT_TRUE (showsTheEditor (screenOnceShown (*nextWindow, showsTheEditor)));
+        pointer = dragHalfway (next, *nextWindow, c, anotherInstance ? c.press : c.pressAgain(),
+                               anotherInstance ? c.step : -c.step, nextGestures, c.counts (1, 0));
+        releaseExpecting (pointer, nextGestures, c.counts (1, 1));
+
+        closeEditorWindow (next, nextWindow);
+        quillop::test::runMessageLoopFor (50);
+        plugin->releaseResources();
+    }
 }
