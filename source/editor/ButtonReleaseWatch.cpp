@@ -35,7 +35,6 @@ ButtonReleaseWatch::ButtonReleaseWatch (juce::Component& windowToWatch)
     : window (windowToWatch)
 {
     window.addComponentListener (this);
-    check();
 }
 
 ButtonReleaseWatch::~ButtonReleaseWatch()

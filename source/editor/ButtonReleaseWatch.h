@@ -30,7 +30,7 @@ public:
     static constexpr int intervalMs = 50;
 
     /** Watches for as long as it lives, and also looks whenever the window (an editor) is put
-        into or taken out of a native window. */
+        into or taken out of a native window: before it can take any event of its own. */
     explicit ButtonReleaseWatch (juce::Component& window);
     ~ButtonReleaseWatch() override;
 

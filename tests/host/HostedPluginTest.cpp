@@ -185,7 +185,6 @@ juce::Point<int> markerInTopView (float x, float y)
     return { juce::roundToInt (280.0f + 168.0f * x), listTop + juce::roundToInt (301.0f - 168.0f * y) };
 }
 
-
 // What the screen shows of the window once the check holds of it, or after about maxMilliseconds:
 // a change shows only once the message loop has run the window's repaint, which a busy machine
 // puts off.
@@ -832,7 +831,8 @@ TEST (HostedPlugin, GrowingTheWindowMidDragEndsTheGestureOfTheRowThatShowsAnothe
     const auto tapPXAtRebind = getParameter (*plugin, "Tap-P X");
     pointer = dragOnScreen (pointer, { 6, 0 }, 3);
 
-    quillop::test::writeArtefact (quillop::test::captureScreen (window->getScreenBounds()), "HostedEditorGrownMidDrag.png");
+    quillop::test::writeArtefact (quillop::test::captureScreen (window->getScreenBounds()),
+                                  "HostedEditorGrownMidDrag.png");
     quillop::test::releaseOnScreen (pointer);
     quillop::test::runMessageLoopFor (300);
 

@@ -54,7 +54,8 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
                            "product_name=\"Quillop\" preset_name=\"" + name + "\">\n");
 
         for (const auto& [id, value] : values)
-            text << "  <PARAM id=\"" << id << "\" value=\"" << juce::String (static_cast<double> (value), 9) << "\"/>\n";
+            text << "  <PARAM id=\"" << id << "\" value=\"" << juce::String (static_cast<double> (value), 9)
+                 << "\"/>\n";
 
         writeFile (bench.userFolder().getChildFile (name + ".tappreset"), text + "</Quillop>\n");
     }
@@ -124,7 +125,7 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
 
     // A last load, and a save on the host's thread: that preset's values, one node per parameter.
     manager.loadPreset (1);
-    const auto loaded = presets.at (manager.getPresetFile (1)->getFileNameWithoutExtension());
+    const auto loadedName = manager.getPresetFile (1)->getFileNameWithoutExtension();
     juce::MemoryBlock state;
     std::thread ([&] { processor.getStateInformation (state); }).join();
 
@@ -133,17 +134,17 @@ TEST (StateThreads, AHostThreadSavesAndRestoresWhileTheMessageThreadLoadsPresets
     EXPECT_EQ (tree.getNumChildren(), 16 * 101);
 
     // Each named parameter holds the preset's value (to its steps), and the state holds the same.
-    const auto normalised = manager.getPresetFile (1)->getFileNameWithoutExtension() == "Near" ? 0.25f : 0.75f;
+    const auto normalised = loadedName == "Near" ? 0.25f : 0.75f;
 
-    for (const auto& entry : loaded)
+    for (const auto& [id, value] : presets.at (loadedName))
     {
-        const auto& id = entry.first;
         auto* parameter = processor.parameters.getParameter (id);
         const auto node = tree.getChildWithProperty ("id", id);
         ASSERT_NE (parameter, nullptr) << id;
         ASSERT_TRUE (node.isValid()) << id;
         EXPECT_NEAR (parameter->getValue(), normalised, 0.01f) << id;
-        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty ("value")), parameter->convertFrom0to1 (parameter->getValue()))
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty ("value")),
+                         parameter->convertFrom0to1 (parameter->getValue()))
             << id;
     }
 
