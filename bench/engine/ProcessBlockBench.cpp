@@ -2,7 +2,7 @@
 // does only the multiply-adds that a dense network cannot avoid. The main gives the processors a
 // fresh HOME and a message manager, and prints a summary with the ratios at the end.
 #include "BenchmarkMain.h"
-#include "engine/DenseNetwork.h"
+#include "DenseNetwork.h"
 #include "engine/TapDelayProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -24,6 +24,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 using namespace quillop::bench;
+using namespace quillop::dense;
 
 juce::RangedAudioParameter& parameter (tap::TapDelayProcessor& processor, int tapIndex, const juce::String& suffix)
 {

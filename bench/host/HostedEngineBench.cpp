@@ -12,7 +12,7 @@
 // loop, where the plug-in is loaded, prepared and released. These machines pause now and then, so
 // each run reports the median of its blocks, and the summary the median of the runs.
 #include "JuceEnvironment.h"
-#include "engine/DenseNetwork.h"
+#include "DenseNetwork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,7 +31,7 @@
 
 namespace
 {
-using namespace quillop::bench;
+using namespace quillop::dense;
 using Clock = std::chrono::steady_clock;
 
 constexpr int numRuns = 5;

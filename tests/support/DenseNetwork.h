@@ -1,13 +1,13 @@
 #pragma once
 
-// The network that the engine benchmarks run (every send of every tap with its own time, at a
-// gain where the network stays finite, and the taps spread around the room) and their input. Shared by the
-// benchmark of the processor itself and by the one of the built bundle in a host.
+// The dense network (every send of every tap with its own time, at a gain where the network stays
+// finite, and the taps spread around the room) and its input. The engine benchmarks run it, on the
+// processor itself and on the built bundle in a host, and the tests of non-finite audio feed it.
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
 
-namespace quillop::bench
+namespace quillop::dense
 {
 
 constexpr double sampleRate = 48000.0;
@@ -112,4 +112,4 @@ private:
     int position = 0;
 };
 
-}  // namespace quillop::bench
+}  // namespace quillop::dense
