@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kernels = tap::kernels;
@@ -165,6 +166,40 @@ TEST (Kernels, GlideAddsTheInterpolatedReadOfEveryCase)
 
             for (int i = 0; i < c.numSamples; ++i)
                 ASSERT_NEAR (out[(size_t) i], 0.5 + expectedGlide (read, i), 2.0e-5) << "sample " << i;
+        }
+    }
+}
+
+TEST (Kernels, PeakIsTheLargestMagnitudeAndNotANumberWhereverOneLies)
+{
+    const auto samples = noise (600, 3);
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto* set : availableSets())
+    {
+        for (const auto numSamples : { 0, 1, 7, 8, 31, 32, 33, 100, 513 })
+        {
+            SCOPED_TRACE (testing::Message() << set->name << ", " << numSamples << " samples");
+            const auto* data = samples.data() + 1;  // unaligned on purpose
+
+            auto expected = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+                expected = std::max (expected, std::abs (data[i]));
+
+            EXPECT_EQ (set->peak (data, numSamples), expected);
+
+            // A sample that is not finite, at every place that a different loop reaches.
+            for (int at = 0; at < numSamples; ++at)
+            {
+                auto bad = samples;
+                auto* badData = bad.data() + 1;
+
+                badData[at] = -infinity;
+                ASSERT_EQ (set->peak (badData, numSamples), infinity) << "-Inf at " << at;
+
+                badData[at] = std::numeric_limits<float>::quiet_NaN();
+                ASSERT_TRUE (std::isnan (set->peak (badData, numSamples))) << "NaN at " << at;
+            }
         }
     }
 }

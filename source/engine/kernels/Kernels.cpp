@@ -36,11 +36,26 @@ void glidePortable (float* out, const GlideRead& read) noexcept
         out[i] += glideSample (read, i);
 }
 
+float peakPortable (const float* data, int numSamples) noexcept
+{
+    // Taken on the magnitudes' bit patterns, whose integer order is the order of the magnitudes,
+    // with every NaN above infinity.
+    unsigned largest = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto magnitude = __builtin_bit_cast (unsigned, data[i]) & 0x7fffffffu;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+
+    return __builtin_bit_cast (float, largest);
+}
+
 }  // namespace
 
 const KernelSet& portable() noexcept
 {
-    static constexpr KernelSet set{ "portable", mixPortable, glidePortable };
+    static constexpr KernelSet set{ "portable", mixPortable, glidePortable, peakPortable };
     return set;
 }
 

@@ -46,6 +46,11 @@ struct KernelSet
 
     /** Adds one block of a gliding read into out[0, numSamples). */
     void (*glide) (float* out, const GlideRead& read) noexcept;
+
+    /** The largest magnitude among data[0, numSamples), 0 when numSamples is 0: exactly the
+        largest absolute value while every sample is a number, and not a number (NaN) as soon as
+        one sample is not, whatever the others hold. */
+    float (*peak) (const float* data, int numSamples) noexcept;
 };
 
 /** The set that runs on every x86-64 CPU. */

@@ -272,11 +272,49 @@ void glideAvx2 (float* out, const GlideRead& read) noexcept
     glideSegment (out, read, rampEnd, n, false);
 }
 
+float peakAvx2 (const float* data, int numSamples) noexcept
+{
+    // The largest magnitude bit pattern, whose integer order is the order of the magnitudes, with
+    // every NaN above infinity; 32 samples at a time in four registers.
+    const auto magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
+    const auto magnitudes = [data, magnitudeBits] (int i)
+    { return _mm256_and_si256 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (data + i)), magnitudeBits); };
+
+    auto m0 = _mm256_setzero_si256(), m1 = _mm256_setzero_si256(), m2 = _mm256_setzero_si256(),
+         m3 = _mm256_setzero_si256();
+    auto i = 0;
+
+    for (; i + 32 <= numSamples; i += 32)
+    {
+        m0 = _mm256_max_epi32 (m0, magnitudes (i));
+        m1 = _mm256_max_epi32 (m1, magnitudes (i + 8));
+        m2 = _mm256_max_epi32 (m2, magnitudes (i + 16));
+        m3 = _mm256_max_epi32 (m3, magnitudes (i + 24));
+    }
+
+    for (; i + 8 <= numSamples; i += 8)
+        m0 = _mm256_max_epi32 (m0, magnitudes (i));
+
+    m0 = _mm256_max_epi32 (_mm256_max_epi32 (m0, m1), _mm256_max_epi32 (m2, m3));
+    auto m = _mm_max_epi32 (_mm256_castsi256_si128 (m0), _mm256_extracti128_si256 (m0, 1));
+    m = _mm_max_epi32 (m, _mm_shuffle_epi32 (m, _MM_SHUFFLE (1, 0, 3, 2)));
+    m = _mm_max_epi32 (m, _mm_shuffle_epi32 (m, _MM_SHUFFLE (2, 3, 0, 1)));
+    auto largest = static_cast<unsigned> (_mm_cvtsi128_si32 (m));
+
+    for (; i < numSamples; ++i)
+    {
+        const auto magnitude = __builtin_bit_cast (unsigned, data[i]) & 0x7fffffffu;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+
+    return __builtin_bit_cast (float, largest);
+}
+
 }  // namespace
 
 const KernelSet* avx2Kernels() noexcept
 {
-    static constexpr KernelSet set{ "avx2", mixAvx2, glideAvx2 };
+    static constexpr KernelSet set{ "avx2", mixAvx2, glideAvx2, peakAvx2 };
     return &set;
 }
 
