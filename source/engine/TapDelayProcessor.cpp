@@ -2,6 +2,7 @@
 
 #include "presets/StateStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,22 @@ float decibelsToGain (float decibels) noexcept
 {
     // -100 dB and below (and a value that is not a number) is silence.
     return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
+}
+
+// The largest magnitude among data[0, numSamples), once every sample lies within the engine's
+// bound: a sample that is not finite becomes silence, one beyond the bound is held at it. Finite
+// audio within the bound, all that a mix plays, is only looked at.
+float boundedPeak (float* data, int numSamples, const kernels::KernelSet& kernels) noexcept
+{
+    constexpr auto bound = TapDelayProcessor::sampleBound;
+
+    if (const auto peak = kernels.peak (data, numSamples); peak <= bound)  // false for NaN
+        return peak;
+
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = std::isfinite (data[i]) ? std::clamp (data[i], -bound, bound) : 0.0f;
+
+    return kernels.peak (data, numSamples);
 }
 
 bool sameBits (float a, float b) noexcept
@@ -214,7 +231,12 @@ void TapDelayProcessor::processPiece (juce::AudioBuffer<float>& block, int numIn
     const auto numSamples = block.getNumSamples();
     const auto numChannels = block.getNumChannels();
 
-    // The input history takes the main input, the first channels of the block.
+    // The input history takes the main input, the first channels of the block, held within the
+    // bound: a sample that is not finite enters as silence. Every channel of the block is written
+    // over below.
+    for (int c = 0; c < std::min (numInputs, numChannels); ++c)
+        boundedPeak (block.getWritePointer (c), numSamples, *kernelSet);
+
     inputRing.append (block, numSamples);
 
     for (auto& t : taps)
@@ -228,16 +250,22 @@ void TapDelayProcessor::processPiece (juce::AudioBuffer<float>& block, int numIn
         finishTap (t, sums, numSamples, numChannels, numPanned);
 
     auto silentOutput = true;
+    std::array<float, maxOutputChannels> peaks{};
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto count = c < numPanned ? sums.counts[(size_t) c] : 0;
 
         if (count > 0)
-            kernelSet->mix (block.getWritePointer (c), numSamples, sums.sources[(size_t) c].data(),
-                            sums.gains[(size_t) c].data(), count);
+        {
+            auto* out = block.getWritePointer (c);
+            kernelSet->mix (out, numSamples, sums.sources[(size_t) c].data(), sums.gains[(size_t) c].data(), count);
+            peaks[(size_t) c] = boundedPeak (out, numSamples, *kernelSet);
+        }
         else
+        {
             block.clear (c, 0, numSamples);
+        }
 
         silentOutput = silentOutput && count == 0;
     }
@@ -247,8 +275,7 @@ void TapDelayProcessor::processPiece (juce::AudioBuffer<float>& block, int numIn
         for (int c = 0; c < numChannels; ++c)
         {
             auto& slot = outputLevels[(size_t) c];
-            const auto sounds = c < numPanned && sums.counts[(size_t) c] > 0 && numSamples > 0;
-            const auto peak = sounds ? block.getMagnitude (c, 0, numSamples) : 0.0f;
+            const auto peak = c < numPanned ? peaks[(size_t) c] : 0.0f;
             // Stores for the editor, which takes the peaks in its own time: no fence needed.
             slot.store (std::max (peak, std::abs (slot.load (std::memory_order_relaxed))), std::memory_order_release);
         }
@@ -360,6 +387,9 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
 
 void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int numChannels, int numPanned) noexcept
 {
+    auto* signal = t.workBuffer.getWritePointer (0);
+    const auto peak = numSamples > 0 && ! t.silent ? boundedPeak (signal, numSamples, *kernelSet) : 0.0f;
+
     // The tap's history takes its signal before the output gain, whether the tap is on or off.
     if (t.silent)
         t.delayRing.appendSilence (numSamples);
@@ -372,10 +402,7 @@ void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int nu
         return;
     }
 
-    auto* signal = t.workBuffer.getWritePointer (0);
-
     // The level follows the present peak: 0.995 of it while it falls.
-    const auto peak = numSamples > 0 && ! t.silent ? t.workBuffer.getMagnitude (0, 0, numSamples) : 0.0f;
     const auto p = peak < 1.0f ? (peak > 0.0f ? peak : 0.0f) : 1.0f;
     t.level.store (t.level.load (std::memory_order_relaxed) < p ? p : 0.995f * p, std::memory_order_release);
 

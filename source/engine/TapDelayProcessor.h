@@ -23,6 +23,13 @@ public:
     static constexpr int numLevelSlots = 32;
     static constexpr int maxOutputChannels = 16;
 
+    /** The largest magnitude of any sample in a history or in the output: 2^32, about +193 dBFS.
+        Audio within it is never touched; a loop that would grow past it is held at it, and a
+        sample that is not finite enters nowhere (the input takes it as silence). Far above
+        anything a mix plays, yet so far below single precision's limit (2^128) that no sum the
+        engine forms of such samples (48 reads into a tap, 16 taps onto a channel) can overflow. */
+    static constexpr float sampleBound = 4294967296.0f;
+
     TapDelayProcessor();
     ~TapDelayProcessor() override;
 
