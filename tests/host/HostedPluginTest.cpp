@@ -2,6 +2,7 @@
 // everything below passes through the plug-in client that wraps the processor (its parameter
 // list, bus arrangements, process call and state chunks) and not through the processor directly.
 #include "Artefacts.h"
+#include "DenseNetwork.h"
 #include "GestureCount.h"
 #include "MessagePump.h"
 #include "RealScreen.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <string>
 #include <memory>
 #include <thread>
@@ -550,6 +553,217 @@ TEST (HostedPlugin, InputSendAtFrontCentreComesOutOfTheCentreChannelOnly)
     }
 
     plugin->releaseResources();
+}
+
+// A setting made through the host: a parameter's name and its value in the parameter's own units
+// (dB, ms), which the host hands over normalised.
+struct HostedSetting
+{
+    juce::String name;
+    float value;
+};
+
+// Sets every setting through the host's parameter objects, looked up by name once.
+void setInUnits (juce::AudioProcessor& plugin, const std::vector<HostedSetting>& settings)
+{
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+
+    for (auto* parameter : plugin.getParameters())
+        byName[parameter->getName (1024)] = parameter;
+
+    for (const auto& s : settings)
+    {
+        const auto found = byName.find (s.name);
+
+        if (found == byName.end())
+        {
+            ADD_FAILURE() << "no parameter named " << s.name;
+            continue;
+        }
+
+        // Gains span -100 to 0 dB, input times 0 to 3000 ms and the other times 1 to 3000 ms.
+        auto normalised = (s.value + 100.0f) / 100.0f;
+
+        if (s.name.contains ("Input-Time"))
+            normalised = s.value / 3000.0f;
+        else if (s.name.contains ("Time"))
+            normalised = (s.value - 1.0f) / 2999.0f;
+
+        found->second->setValueNotifyingHost (normalised);
+    }
+}
+
+// Tap A, in the middle of the room, hears the input after 100 ms and the left side surround after
+// 300 ms at the given gain.
+std::vector<HostedSetting> tapAWithFeedback (float feedbackDecibels)
+{
+    return { { "Tap-A Input-0", 0.0f },
+             { "Tap-A Input-Time-0", 100.0f },
+             { "Tap-A Feedback-4", feedbackDecibels },
+             { "Tap-A Feedback-Time-4", 300.0f } };
+}
+
+// All 16 taps around the room, every send that runs at -40 dB with a time of its own.
+std::vector<HostedSetting> denseNetwork()
+{
+    namespace dense = quillop::dense;
+    std::vector<HostedSetting> settings;
+
+    for (const auto& s : dense::allSends())
+    {
+        if (s.runs)
+        {
+            const auto prefix = "Tap-" + dense::tapLetter (s.tapIndex) + " ";
+            settings.push_back ({ prefix + s.gainSuffix, dense::denseGainDb });
+            settings.push_back ({ prefix + s.timeSuffix, s.timeMs });
+        }
+    }
+
+    return settings;
+}
+
+// A loaded and prepared instance with the settings made, and the block it processes.
+struct HostedRender
+{
+    explicit HostedRender (const std::vector<HostedSetting>& settings)
+        : plugin (loadPlugin())
+    {
+        if (plugin == nullptr)
+            return;
+
+        setInUnits (*plugin, settings);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // One block with the given mono input; returns how many of its output samples are not finite.
+    int run (const float* input)
+    {
+        buffer.clear();
+        buffer.copyFrom (0, 0, input, blockSize);
+        plugin->processBlock (buffer, midi);
+
+        auto nonFinite = 0;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < blockSize; ++i)
+                nonFinite += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
+
+        return nonFinite;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::AudioBuffer<float> buffer{ 12, blockSize };
+    juce::MidiBuffer midi;
+};
+
+TEST (HostedPlugin, NonFiniteInputIsTakenAsSilenceAndNothingNonFiniteComesOut)
+{
+    // The bad input lies at the start of a block a little after 1 s, where the input is silent.
+    constexpr int badBlock = 94;
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const auto notANumber = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* label;
+        std::vector<HostedSetting> settings;
+        float value;
+        int length;
+    };
+
+    const Case cases[] = {
+        { "one NaN, one tap with feedback", tapAWithFeedback (-6.0f), notANumber, 1 },
+        { "one +Inf, one tap with feedback", tapAWithFeedback (-6.0f), infinity, 1 },
+        { "one -Inf, one tap with feedback", tapAWithFeedback (-6.0f), -infinity, 1 },
+        { "a block of NaN, one tap with feedback", tapAWithFeedback (-6.0f), notANumber, blockSize },
+        { "one NaN, the dense network", denseNetwork(), notANumber, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        HostedRender clean (c.settings), bad (c.settings);
+        ASSERT_NE (clean.plugin, nullptr);
+        ASSERT_NE (bad.plugin, nullptr);
+
+        juce::Random random (7);
+        std::vector<float> input (static_cast<size_t> (blockSize));
+        long nonFinite = 0, differing = 0;
+
+        // Half-scale noise, silent for the quarter second around the bad block; three seconds.
+        for (int block = 0; block < 3 * static_cast<int> (sampleRate) / blockSize; ++block)
+        {
+            const auto quiet = std::abs (block - badBlock) * blockSize < static_cast<int> (sampleRate) / 4;
+
+            for (auto& sample : input)
+                sample = quiet ? 0.0f : random.nextFloat() - 0.5f;
+
+            nonFinite += clean.run (input.data());
+
+            if (block == badBlock)
+                std::fill (input.begin(), input.begin() + c.length, c.value);
+
+            nonFinite += bad.run (input.data());
+
+            for (int ch = 0; ch < clean.buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    differing +=
+                        juce::exactlyEqual (bad.buffer.getSample (ch, i), clean.buffer.getSample (ch, i)) ? 0 : 1;
+        }
+
+        EXPECT_EQ (nonFinite, 0) << "non-finite output samples";
+        EXPECT_EQ (differing, 0) << "output samples that differ from the render with silence there";
+    }
+}
+
+TEST (HostedPlugin, ARunawayFeedbackStaysFiniteAndDiesAwayOnceLowered)
+{
+    // Tap A feeds itself back from both side surrounds at 0 dB after 10 ms: a loop gain above one.
+    // A tenth of a second of noise starts it; it would overflow single precision after about 5 s.
+    HostedRender render ({ { "Tap-A Input-0", 0.0f },
+                           { "Tap-A Input-Time-0", 100.0f },
+                           { "Tap-A Feedback-4", 0.0f },
+                           { "Tap-A Feedback-Time-4", 10.0f },
+                           { "Tap-A Feedback-5", 0.0f },
+                           { "Tap-A Feedback-Time-5", 10.0f } });
+    ASSERT_NE (render.plugin, nullptr);
+
+    juce::Random random (11);
+    std::vector<float> input (static_cast<size_t> (blockSize));
+    const auto blocksPerSecond = static_cast<int> (sampleRate) / blockSize;
+    long nonFinite = 0;
+    auto loudest = 0.0f;
+
+    for (int block = 0; block < 8 * blocksPerSecond; ++block)
+    {
+        for (auto& sample : input)
+            sample = block < blocksPerSecond / 10 ? 2.0f * random.nextFloat() - 1.0f : 0.0f;
+
+        nonFinite += render.run (input.data());
+
+        for (int ch = 0; ch < render.buffer.getNumChannels(); ++ch)
+            loudest = std::max (loudest, render.buffer.getMagnitude (ch, 0, blockSize));
+    }
+
+    EXPECT_EQ (nonFinite, 0) << "non-finite output samples while the loop grows";
+    EXPECT_GT (loudest, 1.0e6f) << "the loop no longer grows far above full scale";
+
+    // Lowered to -12 dB: a second later the output lies below -100 dBFS.
+    setInUnits (*render.plugin, { { "Tap-A Feedback-4", -12.0f }, { "Tap-A Feedback-5", -12.0f } });
+    std::fill (input.begin(), input.end(), 0.0f);
+    auto afterOneSecond = 0.0f;
+
+    for (int block = 0; block < 2 * blocksPerSecond; ++block)
+    {
+        nonFinite += render.run (input.data());
+
+        if (block > blocksPerSecond)
+            for (int ch = 0; ch < render.buffer.getNumChannels(); ++ch)
+                afterOneSecond = std::max (afterOneSecond, render.buffer.getMagnitude (ch, 0, blockSize));
+    }
+
+    EXPECT_EQ (nonFinite, 0) << "non-finite output samples after the feedback was lowered";
+    EXPECT_LT (afterOneSecond, 1.0e-5f) << "a second after the feedback was lowered, the output is not below -100 dBFS";
 }
 
 TEST (HostedPlugin, StateSavedByOneInstanceRestoresAnother)
