@@ -387,6 +387,7 @@ void TapDelayProcessor::runSends (Tap& t, int numSamples, int numInputs, int num
 
 void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int numChannels, int numPanned) noexcept
 {
+    // The tap's signal, held within the bound before its history, its level or the output see it.
     auto* signal = t.workBuffer.getWritePointer (0);
     const auto peak = numSamples > 0 && ! t.silent ? boundedPeak (signal, numSamples, *kernelSet) : 0.0f;
 
