@@ -33,15 +33,20 @@ struct Network
     std::vector<Setting> settings;
 };
 
-// Tap A, in the middle of the room, hears the input after 100 ms and the output's left side
-// surround after 300 ms at -6 dB.
+// Tap A, in the middle of the room, hears the input after 100 ms.
+Network oneTap()
+{
+    return { "one tap without feedback", { { id ('A', "Input-0"), 0.0f }, { id ('A', "Input-Time-0"), 100.0f } } };
+}
+
+// The same tap also hears the output's left side surround after 300 ms at -6 dB.
 Network oneTapWithFeedback()
 {
-    return { "one tap with a feedback send",
-             { { id ('A', "Input-0"), 0.0f },
-               { id ('A', "Input-Time-0"), 100.0f },
-               { id ('A', "Feedback-4"), -6.0f },
-               { id ('A', "Feedback-Time-4"), 300.0f } } };
+    auto network = oneTap();
+    network.label = "one tap with a feedback send";
+    network.settings.push_back ({ id ('A', "Feedback-4"), -6.0f });
+    network.settings.push_back ({ id ('A', "Feedback-Time-4"), 300.0f });
+    return network;
 }
 
 // All 16 taps around the room, every send that runs at -40 dB with a time of its own.
@@ -148,7 +153,7 @@ TEST (NonFiniteAudio, BadInputIsSilenceAndTheRenderEqualsTheOneWithout)
         { "a block of NaN", notANumber, block },
     };
 
-    for (const auto& network : { oneTapWithFeedback(), denseNetwork() })
+    for (const auto& network : { oneTap(), oneTapWithFeedback(), denseNetwork() })
     {
         const auto clean = makeEngine (network);
         std::vector<juce::AudioBuffer<float>> expected;
