@@ -389,7 +389,7 @@ void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int nu
 {
     // The tap's signal, held within the bound before its history, its level or the output see it.
     auto* signal = t.workBuffer.getWritePointer (0);
-    const auto peak = numSamples > 0 && ! t.silent ? boundedPeak (signal, numSamples, *kernelSet) : 0.0f;
+    const auto peak = t.silent ? 0.0f : boundedPeak (signal, numSamples, *kernelSet);
 
     // The tap's history takes its signal before the output gain, whether the tap is on or off.
     if (t.silent)
@@ -404,7 +404,7 @@ void TapDelayProcessor::finishTap (Tap& t, PanSums& sums, int numSamples, int nu
     }
 
     // The level follows the present peak: 0.995 of it while it falls.
-    const auto p = peak < 1.0f ? (peak > 0.0f ? peak : 0.0f) : 1.0f;
+    const auto p = std::min (peak, 1.0f);
     t.level.store (t.level.load (std::memory_order_relaxed) < p ? p : 0.995f * p, std::memory_order_release);
 
     const auto gain = decibelsToGain (t.output->get());

@@ -603,7 +603,8 @@ std::vector<HostedSetting> tapAWithFeedback (float feedbackDecibels)
              { "Tap-A Feedback-Time-4", 300.0f } };
 }
 
-// All 16 taps around the room, every send that runs at -40 dB with a time of its own.
+// All 16 taps, left in the middle of the room, every send that runs at -40 dB with a time of its
+// own.
 std::vector<HostedSetting> denseNetwork()
 {
     namespace dense = quillop::dense;
